@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Lance un .exe de test sous Wine, dans le préfixe propre à l'arbre de construction.
+# Le préfixe est créé au premier usage, sans bruit ; un wineserver persistant évite
+# de payer son démarrage à chaque test.
+set -euo pipefail
+construction="${VELMORA_CONSTRUCTION:-$(cd "$(dirname "$0")/.." && pwd)/build/windows}"
+export WINEPREFIX="${WINEPREFIX:-$construction/wineprefix}"
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+mkdir -p "$construction"
+(
+    flock 9
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        wineboot -i >/dev/null 2>&1 || true
+        wineserver -w || true
+    fi
+    # Les tests remplacent le faux powershell.exe de Wine par le leur.
+    if [ -n "${VELMORA_FAUX_POWERSHELL:-}" ] && [ -f "$VELMORA_FAUX_POWERSHELL" ]; then
+        cible="$WINEPREFIX/drive_c/windows/system32/WindowsPowerShell/v1.0/powershell.exe"
+        mkdir -p "$(dirname "$cible")"
+        cmp -s "$VELMORA_FAUX_POWERSHELL" "$cible" || cp "$VELMORA_FAUX_POWERSHELL" "$cible"
+    fi
+) 9>"$construction/.wine.verrou"
+wineserver -p60 >/dev/null 2>&1 || true
+exec wine "$@"

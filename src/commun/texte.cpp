@@ -1,0 +1,143 @@
+#include "commun/texte.hpp"
+
+namespace velmora {
+
+namespace {
+
+// Longueur de la séquence valide qui commence à `i`, 0 si elle est invalide.
+std::size_t longueur_sequence(std::string_view s, std::size_t i) {
+    const auto o = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = o(i);
+    if (c < 0x80) return 1;
+    std::size_t n;
+    unsigned char min2 = 0x80, max2 = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0) min2 = 0xA0;
+        if (c == 0xED) max2 = 0x9F;  // pas de demi-paire de substitution
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0) min2 = 0x90;
+        if (c == 0xF4) max2 = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + 1 >= s.size() || o(i + 1) < min2 || o(i + 1) > max2) return 0;
+    for (std::size_t k = 2; k < n; ++k) {
+        if (i + k >= s.size() || (o(i + k) & 0xC0) != 0x80) return 0;
+    }
+    return n;
+}
+
+// Nombre d'octets qu'une séquence invalide consomme avant U+FFFD (plus long préfixe valide).
+std::size_t longueur_invalide(std::string_view s, std::size_t i) {
+    const auto o = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = o(i);
+    std::size_t n;
+    unsigned char min2 = 0x80, max2 = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0) min2 = 0xA0;
+        if (c == 0xED) max2 = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0) min2 = 0x90;
+        if (c == 0xF4) max2 = 0x8F;
+    } else {
+        return 1;
+    }
+    std::size_t k = 1;
+    if (i + 1 < s.size() && o(i + 1) >= min2 && o(i + 1) <= max2) {
+        ++k;
+        while (k < n && i + k < s.size() && (o(i + k) & 0xC0) == 0x80) ++k;
+    }
+    return k;
+}
+
+}  // namespace
+
+bool est_utf8_valide(std::string_view octets) {
+    for (std::size_t i = 0; i < octets.size();) {
+        const std::size_t n = longueur_sequence(octets, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::optional<std::string> en_texte(const ChaineSysteme& chaine) {
+    if (!est_utf8_valide(chaine.octets)) return std::nullopt;
+    return chaine.octets;
+}
+
+std::string utf8_avec_remplacement(std::string_view octets) {
+    std::string sortie;
+    sortie.reserve(octets.size());
+    for (std::size_t i = 0; i < octets.size();) {
+        const std::size_t n = longueur_sequence(octets, i);
+        if (n > 0) {
+            sortie.append(octets.substr(i, n));
+            i += n;
+        } else {
+            sortie.append("\xEF\xBF\xBD");
+            i += longueur_invalide(octets, i);
+        }
+    }
+    return sortie;
+}
+
+bool est_espace_unicode(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+char32_t lire_point_de_code(std::string_view t, std::size_t& pos) {
+    const auto o = [&](std::size_t k) {
+        return static_cast<char32_t>(static_cast<unsigned char>(t[k]));
+    };
+    const char32_t c = o(pos);
+    if (c < 0x80) {
+        pos += 1;
+        return c;
+    }
+    if (c < 0xE0) {
+        const char32_t r = ((c & 0x1F) << 6) | (o(pos + 1) & 0x3F);
+        pos += 2;
+        return r;
+    }
+    if (c < 0xF0) {
+        const char32_t r = ((c & 0x0F) << 12) | ((o(pos + 1) & 0x3F) << 6) | (o(pos + 2) & 0x3F);
+        pos += 3;
+        return r;
+    }
+    const char32_t r = ((c & 0x07) << 18) | ((o(pos + 1) & 0x3F) << 12) |
+                       ((o(pos + 2) & 0x3F) << 6) | (o(pos + 3) & 0x3F);
+    pos += 4;
+    return r;
+}
+
+std::string_view rogner_espaces_fin(std::string_view texte) {
+    std::size_t fin = 0;
+    for (std::size_t i = 0; i < texte.size();) {
+        const char32_t c = lire_point_de_code(texte, i);
+        if (!est_espace_unicode(c)) fin = i;
+    }
+    return texte.substr(0, fin);
+}
+
+std::string_view rogner_espaces(std::string_view texte) {
+    std::size_t debut = 0;
+    while (debut < texte.size()) {
+        std::size_t i = debut;
+        if (!est_espace_unicode(lire_point_de_code(texte, i))) break;
+        debut = i;
+    }
+    return rogner_espaces_fin(texte.substr(debut));
+}
+
+}  // namespace velmora

@@ -1,0 +1,37 @@
+// Les enregistrements des disques : la ligne de la requête PowerShell et le disque éligible.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commun/resultat.hpp"
+
+namespace velmora::disques {
+
+// Une ligne de la requête des disques USB ; noms des propriétés de Windows.
+struct Entree {
+    std::uint32_t Number = 0;
+    std::optional<std::string> FriendlyName;
+    std::uint64_t Size = 0;
+    std::uint32_t LogicalSectorSize = 0;
+    std::optional<std::string> Path;
+    std::optional<std::string> UniqueId;
+};
+
+// Un disque USB que le système peut effacer.
+struct Disque {
+    std::string identifiant;  // "PhysicalDrive" et le numéro
+    std::string modele;
+    std::uint64_t octets = 0;
+    std::uint32_t secteur = 0;
+    std::string empreinte;  // Path, ":", UniqueId
+    friend bool operator==(const Disque&, const Disque&) = default;
+};
+
+// Le tableau JSON que la requête imprime.
+Resultat<std::vector<Entree>> lire_entrees(std::string_view json);
+
+}  // namespace velmora::disques

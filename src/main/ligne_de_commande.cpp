@@ -1,0 +1,67 @@
+#include "main/ligne_de_commande.hpp"
+
+#include <string>
+
+#include "disques/disques.hpp"
+#include "image/image.hpp"
+#include "installateur/installateur.hpp"
+#include "interface/interface.hpp"
+#include "plateforme/plateforme.hpp"
+
+namespace velmora {
+
+namespace {
+
+Resultat<std::string> lister() {
+    auto disques = disques::lister_disques();
+    if (!disques) return disques.echec();
+    if (disques->empty()) return std::string("Aucun disque USB éligible.\n");
+    std::string sortie;
+    for (const auto& d : *disques) {
+        sortie += d.identifiant + "  " + d.modele + "  " + std::to_string(d.octets) + " octets\n";
+    }
+    return sortie;
+}
+
+Resultat<std::string> verifier(const ChaineSysteme& chemin) {
+    auto image = image::verifier_image(chemin);
+    if (!image) return image.echec();
+    // La copie privée est supprimée quand `image` est détruite, à la sortie de la fonction.
+    return "Image Velmora valide, " + std::to_string(image->octets) + " octets décompressés.\n";
+}
+
+Resultat<std::string> interne(const ChaineSysteme& argument) {
+    const auto texte = en_texte(argument);
+    if (!texte) return echec("Demande invalide.");
+    auto fait = installateur::executer_installateur(*texte);
+    if (!fait) return fait.echec();
+    return std::string();
+}
+
+Resultat<std::string> fenetre() {
+    auto fait = interface::lancer_fenetre();
+    if (!fait) return fait.echec();
+    return std::string();
+}
+
+Resultat<std::string> choisir_mode(const std::vector<ChaineSysteme>& a) {
+    if (a.empty()) return fenetre();
+    if (a.size() == 1 && a[0].octets == "--lister") return lister();
+    if (a.size() == 2 && a[0].octets == "--verifier") return verifier(a[1]);
+    if (a.size() == 2 && a[0].octets == "--interne") return interne(a[1]);
+    return echec(texte_usage);
+}
+
+}  // namespace
+
+int executer_ligne_de_commande(const std::vector<ChaineSysteme>& arguments) {
+    const auto resultat = choisir_mode(arguments);
+    if (!resultat) {
+        plateforme::ecrire_erreur(resultat.message() + "\n");
+        return 1;
+    }
+    if (!resultat->empty()) plateforme::ecrire_sortie(*resultat);
+    return 0;
+}
+
+}  // namespace velmora

@@ -1,0 +1,7 @@
+#include "main/ligne_de_commande.hpp"
+#include "plateforme/plateforme.hpp"
+
+int main(int argc, char** argv) {
+    return velmora::executer_ligne_de_commande(
+        velmora::plateforme::arguments_programme(argc, argv));
+}

@@ -1,0 +1,25 @@
+#include "plateforme/plateforme.hpp"
+
+namespace velmora::plateforme {
+
+Succes lire_exact(Peripherique& p, std::span<std::uint8_t> tampon) {
+    while (!tampon.empty()) {
+        auto n = p.lire(tampon);
+        if (!n) return n.echec();
+        if (*n == 0) return echec(std::string(lecture_incomplete));
+        tampon = tampon.subspan(*n);
+    }
+    return {};
+}
+
+Succes ecrire_tout(Peripherique& p, std::span<const std::uint8_t> donnees) {
+    while (!donnees.empty()) {
+        auto n = p.ecrire(donnees);
+        if (!n) return n.echec();
+        if (*n == 0) return echec(std::string(ecriture_incomplete));
+        donnees = donnees.subspan(*n);
+    }
+    return {};
+}
+
+}  // namespace velmora::plateforme

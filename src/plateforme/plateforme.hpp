@@ -1,0 +1,232 @@
+// Les services du système d'exploitation, vus de la même façon sur Windows et sur POSIX.
+// Les implémentations sont dans windows/ et posix/ ; CMake choisit le dossier.
+// Les erreurs du système deviennent ici, une fois pour toutes, des messages texte.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "commun/resultat.hpp"
+#include "commun/texte.hpp"
+
+namespace velmora::plateforme {
+
+// ---------------------------------------------------------------- Erreurs
+
+// "{message du système} (os error {code})", ou la forme de repli de Windows.
+std::string texte_erreur_systeme(std::uint32_t code);
+// Le texte de la dernière erreur du système pour le fil courant (errno, GetLastError).
+std::string texte_derniere_erreur();
+
+inline constexpr std::string_view lecture_incomplete = "failed to fill whole buffer";
+inline constexpr std::string_view ecriture_incomplete = "failed to write whole buffer";
+inline constexpr std::string_view texte_non_utf8 = "stream did not contain valid UTF-8";
+
+// Codes du système pour quelques cas que les tests provoquent.
+std::uint32_t code_fichier_absent();
+
+// ---------------------------------------------------------------- Programme et console
+
+// Arguments après le nom du programme, sans conversion.
+std::vector<ChaineSysteme> arguments_programme(int argc, char** argv);
+
+// Texte UTF-8 ; par l'interface large de la console quand le flux en est une.
+void ecrire_sortie(std::string_view utf8);
+void ecrire_erreur(std::string_view utf8);
+
+// ---------------------------------------------------------------- Fichiers et disques
+
+// Un bloc positionnable : fichier ordinaire, disque brut, ou faux disque de test.
+class Peripherique {
+  public:
+    virtual ~Peripherique() = default;
+    // Place la position à l'octet absolu `position`.
+    virtual Succes positionner(std::uint64_t position) = 0;
+    // Lit au plus `tampon.size()` octets ; 0 à la fin.
+    virtual Resultat<std::size_t> lire(std::span<std::uint8_t> tampon) = 0;
+    // Écrit au plus `donnees.size()` octets ; 0 quand plus rien n'est accepté.
+    virtual Resultat<std::size_t> ecrire(std::span<const std::uint8_t> donnees) = 0;
+    // Vide les caches du système jusqu'au support.
+    virtual Succes vider() = 0;
+};
+
+// Lecture exacte : "failed to fill whole buffer" si le flux finit avant.
+Succes lire_exact(Peripherique& p, std::span<std::uint8_t> tampon);
+// Écriture complète : "failed to write whole buffer" si le support refuse la suite.
+Succes ecrire_tout(Peripherique& p, std::span<const std::uint8_t> donnees);
+
+struct Metadonnees {
+    bool fichier_ordinaire = false;  // ni dossier, ni lien symbolique
+    std::uint64_t taille = 0;
+};
+
+class Fichier final : public Peripherique {
+  public:
+    Fichier(Fichier&&) noexcept;
+    Fichier& operator=(Fichier&&) noexcept;
+    ~Fichier() override;
+
+    Succes positionner(std::uint64_t position) override;
+    Resultat<std::size_t> lire(std::span<std::uint8_t> tampon) override;
+    Resultat<std::size_t> ecrire(std::span<const std::uint8_t> donnees) override;
+    Succes vider() override;
+    Resultat<Metadonnees> metadonnees() const;
+
+    struct Poignee;  // propre à chaque système
+
+  private:
+    explicit Fichier(std::unique_ptr<Poignee> p);
+    std::unique_ptr<Poignee> poignee_;
+    friend Resultat<Fichier> ouvrir_lecture_partagee(const ChaineSysteme&);
+    friend Resultat<Fichier> ouvrir_lecture_ecriture(const ChaineSysteme&);
+    friend Resultat<Fichier> creer_copie_privee();
+};
+
+// Lecture seule ; les autres peuvent lire, écrire et supprimer le fichier pendant ce temps.
+Resultat<Fichier> ouvrir_lecture_partagee(const ChaineSysteme& chemin);
+// Lecture et écriture d'un fichier existant (un disque de test est un fichier ordinaire).
+Resultat<Fichier> ouvrir_lecture_ecriture(const ChaineSysteme& chemin);
+// Fichier anonyme du dossier temporaire, partagé avec personne, supprimé à la fermeture.
+Resultat<Fichier> creer_copie_privee();
+
+// Tout le contenu d'un fichier (petits fichiers : la somme .sha256).
+Resultat<std::string> lire_fichier_entier(const ChaineSysteme& chemin);
+
+// ---------------------------------------------------------------- Empreintes
+
+// SHA-256 incrémental (libcrypto sur Linux, CNG sur Windows).
+class Sha256 {
+  public:
+    Sha256();
+    Sha256(Sha256&&) noexcept;
+    ~Sha256();
+    void ajouter(std::span<const std::uint8_t> donnees);
+    std::array<std::uint8_t, 32> finir();
+
+    struct Etat;
+
+  private:
+    std::unique_ptr<Etat> etat_;
+};
+
+// ---------------------------------------------------------------- Décompression gzip
+
+// Flux gzip de un ou plusieurs membres, lu à travers un tampon de 8 192 octets.
+// Les tailles sont suivies sur 64 bits.
+class LecteurGzip {
+  public:
+    explicit LecteurGzip(Peripherique& source);
+    LecteurGzip(LecteurGzip&&) noexcept;
+    ~LecteurGzip();
+    // Au plus `tampon.size()` octets décompressés ; 0 à la fin du flux.
+    Resultat<std::size_t> lire(std::span<std::uint8_t> tampon);
+    // Exactement `tampon.size()` octets, sinon "failed to fill whole buffer".
+    Succes lire_exact(std::span<std::uint8_t> tampon);
+
+    struct Etat;
+
+  private:
+    std::unique_ptr<Etat> etat_;
+};
+
+// ---------------------------------------------------------------- Programmes
+
+// Drapeau de création de Windows qui évite une fenêtre de console ; ignoré ailleurs.
+inline constexpr std::uint32_t creer_sans_fenetre = 0x08000000;
+
+struct Commande {
+    ChaineSysteme programme;  // chemin complet, ou nom cherché dans PATH sur POSIX
+    std::vector<ChaineSysteme> arguments;
+    // Ajoutées à l'environnement hérité.
+    std::vector<std::pair<std::string, ChaineSysteme>> environnement;
+    std::uint32_t drapeaux = 0;
+};
+
+struct SortieProgramme {
+    std::int64_t code = 0;  // code de sortie
+    std::string sortie;     // sortie standard, complète
+    std::string erreur;     // erreur standard, complète
+};
+
+// Lance, attend et capture. Entrée standard vide et fermée ; les deux sorties sont vidées
+// pendant l'attente. Avec un délai : le programme est arrêté une fois le délai passé.
+struct ExecutionProgramme {
+    std::optional<SortieProgramme> termine;  // vide quand le délai est dépassé
+};
+Resultat<ExecutionProgramme> executer_programme(
+    const Commande& commande, std::optional<std::chrono::milliseconds> delai = std::nullopt);
+
+// Programme lancé sans attendre, flux standard sur le périphérique nul.
+class Processus {
+  public:
+    Processus(Processus&&) noexcept;
+    Processus& operator=(Processus&&) noexcept;
+    ~Processus();  // libère les poignées sans arrêter le programme
+
+    Resultat<bool> est_termine();  // sans attendre
+    Succes terminer();
+    Resultat<std::int64_t> attendre();
+
+    struct Etat;
+
+  private:
+    explicit Processus(std::unique_ptr<Etat> e);
+    std::unique_ptr<Etat> etat_;
+    friend Resultat<Processus> demarrer_programme(const Commande&);
+};
+Resultat<Processus> demarrer_programme(const Commande& commande);
+
+// powershell.exe par son chemin complet dans le dossier système (Windows) ; sur POSIX,
+// le nom, cherché dans PATH au lancement.
+Resultat<ChaineSysteme> chemin_powershell();
+// Chemin complet de l'exécutable en cours.
+Resultat<ChaineSysteme> chemin_executable();
+
+// ---------------------------------------------------------------- Chemins
+
+// Jointure avec le séparateur du système.
+ChaineSysteme joindre_chemin(const ChaineSysteme& dossier, std::string_view nom);
+// Le dossier parent, s'il y en a un.
+std::optional<ChaineSysteme> dossier_parent(const ChaineSysteme& chemin);
+// Fichier ordinaire existant (liens suivis) ; toute erreur compte comme non.
+bool est_fichier_ordinaire(const ChaineSysteme& chemin);
+
+// ---------------------------------------------------------------- Volumes et disque brut
+// (section du module disques)
+
+// Poignée d'un volume ouvert ; la détruire la ferme, ce qui libère son verrou.
+class Volume {
+  public:
+    virtual ~Volume() = default;
+};
+
+// Accès aux volumes et au disque brut : le système (CreateFileW, DeviceIoControl), ou un
+// faux de test qui note chaque appel.
+class AccesPeripheriques {
+  public:
+    virtual ~AccesPeripheriques() = default;
+    virtual Resultat<std::unique_ptr<Volume>> ouvrir_volume(const ChaineSysteme& chemin) = 0;
+    virtual Succes verrouiller(Volume& volume) = 0;  // FSCTL_LOCK_VOLUME
+    virtual Succes demonter(Volume& volume) = 0;     // FSCTL_DISMOUNT_VOLUME
+    virtual Resultat<std::unique_ptr<Peripherique>> ouvrir_disque(const ChaineSysteme& chemin) = 0;
+};
+
+// L'accès réel du système.
+AccesPeripheriques& acces_systeme();
+
+// ---------------------------------------------------------------- Réseau local et hasard
+// (section du canal de contrôle)
+
+// ---------------------------------------------------------------- Fenêtre
+// (section de l'interface)
+
+}  // namespace velmora::plateforme

@@ -1,0 +1,85 @@
+#include <shellapi.h>
+#include <windows.h>
+
+#include "plateforme/plateforme.hpp"
+#include "plateforme/windows/chaines.hpp"
+
+namespace velmora::plateforme {
+
+namespace {
+
+void ecrire_poignee(DWORD quel, std::string_view texte) {
+    HANDLE h = ::GetStdHandle(quel);
+    if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
+    DWORD mode = 0;
+    if (::GetConsoleMode(h, &mode)) {
+        // Une vraie console : l'interface large affiche les accents quelle que soit la page de
+        // code.
+        const std::wstring large = windows::vers_utf16(texte);
+        const wchar_t* p = large.data();
+        std::size_t reste = large.size();
+        while (reste > 0) {
+            DWORD ecrits = 0;
+            const DWORD n = static_cast<DWORD>(reste > 8192 ? 8192 : reste);
+            if (!::WriteConsoleW(h, p, n, &ecrits, nullptr) || ecrits == 0) return;
+            p += ecrits;
+            reste -= ecrits;
+        }
+        return;
+    }
+    // Redirigé : les octets UTF-8 tels quels, sans marque d'ordre.
+    while (!texte.empty()) {
+        DWORD ecrits = 0;
+        const DWORD n = static_cast<DWORD>(texte.size() > (1u << 20) ? (1u << 20) : texte.size());
+        if (!::WriteFile(h, texte.data(), n, &ecrits, nullptr) || ecrits == 0) return;
+        texte.remove_prefix(ecrits);
+    }
+}
+
+}  // namespace
+
+std::vector<ChaineSysteme> arguments_programme(int, char**) {
+    std::vector<ChaineSysteme> arguments;
+    int n = 0;
+    LPWSTR* liste = ::CommandLineToArgvW(::GetCommandLineW(), &n);
+    if (liste == nullptr) return arguments;
+    for (int i = 1; i < n; ++i) arguments.push_back({windows::vers_wtf8(liste[i])});
+    ::LocalFree(liste);
+    return arguments;
+}
+
+void ecrire_sortie(std::string_view utf8) {
+    ecrire_poignee(STD_OUTPUT_HANDLE, utf8);
+}
+void ecrire_erreur(std::string_view utf8) {
+    ecrire_poignee(STD_ERROR_HANDLE, utf8);
+}
+
+std::string texte_erreur_systeme(std::uint32_t code) {
+    wchar_t* tampon = nullptr;
+    const DWORD n = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<LPWSTR>(&tampon), 0, nullptr);
+    if (n == 0) {
+        const DWORD erreur = ::GetLastError();
+        return "OS Error " + std::to_string(code) + " (FormatMessageW() returned error " +
+               std::to_string(erreur) + ")";
+    }
+    std::wstring texte(tampon, n);
+    ::LocalFree(tampon);
+    while (!texte.empty() && (texte.back() == L' ' || texte.back() == L'\t' ||
+                              texte.back() == L'\r' || texte.back() == L'\n')) {
+        texte.pop_back();
+    }
+    return windows::vers_wtf8(texte) + " (os error " + std::to_string(code) + ")";
+}
+
+std::string texte_derniere_erreur() {
+    return texte_erreur_systeme(::GetLastError());
+}
+
+std::uint32_t code_fichier_absent() {
+    return ERROR_FILE_NOT_FOUND;
+}
+
+}  // namespace velmora::plateforme

@@ -1,0 +1,126 @@
+#include <windows.h>
+
+#include <atomic>
+
+#include "plateforme/plateforme.hpp"
+#include "plateforme/windows/chaines.hpp"
+
+namespace velmora::plateforme {
+
+struct Fichier::Poignee {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    ~Poignee() {
+        if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+    }
+};
+
+Fichier::Fichier(std::unique_ptr<Poignee> p) : poignee_(std::move(p)) {}
+Fichier::Fichier(Fichier&&) noexcept = default;
+Fichier& Fichier::operator=(Fichier&&) noexcept = default;
+Fichier::~Fichier() = default;
+
+Succes Fichier::positionner(std::uint64_t position) {
+    LARGE_INTEGER distance;
+    distance.QuadPart = static_cast<LONGLONG>(position);
+    if (!::SetFilePointerEx(poignee_->h, distance, nullptr, FILE_BEGIN)) {
+        return echec(texte_derniere_erreur());
+    }
+    return {};
+}
+
+Resultat<std::size_t> Fichier::lire(std::span<std::uint8_t> tampon) {
+    DWORD lus = 0;
+    const DWORD n = static_cast<DWORD>(tampon.size() > (1u << 30) ? (1u << 30) : tampon.size());
+    if (!::ReadFile(poignee_->h, tampon.data(), n, &lus, nullptr)) {
+        if (::GetLastError() == ERROR_HANDLE_EOF) return std::size_t{0};
+        return echec(texte_derniere_erreur());
+    }
+    return static_cast<std::size_t>(lus);
+}
+
+Resultat<std::size_t> Fichier::ecrire(std::span<const std::uint8_t> donnees) {
+    DWORD ecrits = 0;
+    const DWORD n = static_cast<DWORD>(donnees.size() > (1u << 30) ? (1u << 30) : donnees.size());
+    if (!::WriteFile(poignee_->h, donnees.data(), n, &ecrits, nullptr)) {
+        // Un support plein n'accepte plus rien : c'est "failed to write whole buffer".
+        if (::GetLastError() == ERROR_DISK_FULL) return std::size_t{0};
+        return echec(texte_derniere_erreur());
+    }
+    return static_cast<std::size_t>(ecrits);
+}
+
+Succes Fichier::vider() {
+    if (!::FlushFileBuffers(poignee_->h)) return echec(texte_derniere_erreur());
+    return {};
+}
+
+Resultat<Metadonnees> Fichier::metadonnees() const {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(poignee_->h, &info)) return echec(texte_derniere_erreur());
+    const bool ordinaire =
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    const std::uint64_t taille =
+        (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return Metadonnees{ordinaire, taille};
+}
+
+namespace {
+Resultat<std::unique_ptr<Fichier::Poignee>> ouvrir(const std::wstring& chemin, DWORD acces,
+                                                   DWORD partage, DWORD disposition,
+                                                   DWORD attributs) {
+    HANDLE h =
+        ::CreateFileW(chemin.c_str(), acces, partage, nullptr, disposition, attributs, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return echec(texte_derniere_erreur());
+    auto p = std::make_unique<Fichier::Poignee>();
+    p->h = h;
+    return p;
+}
+}  // namespace
+
+Resultat<Fichier> ouvrir_lecture_partagee(const ChaineSysteme& chemin) {
+    auto p = ouvrir(windows::vers_utf16(chemin.octets), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL);
+    if (!p) return p.echec();
+    return Fichier(std::move(*p));
+}
+
+Resultat<Fichier> ouvrir_lecture_ecriture(const ChaineSysteme& chemin) {
+    auto p = ouvrir(windows::vers_utf16(chemin.octets), GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0);
+    if (!p) return p.echec();
+    return Fichier(std::move(*p));
+}
+
+Resultat<Fichier> creer_copie_privee() {
+    wchar_t dossier[MAX_PATH + 2];
+    const DWORD n = ::GetTempPathW(MAX_PATH + 2, dossier);
+    if (n == 0 || n > MAX_PATH + 1) return echec(texte_derniere_erreur());
+    static std::atomic<unsigned> compteur{0};
+    for (int essai = 0;; ++essai) {
+        const unsigned long long graine = ::GetTickCount64() ^ (::GetCurrentProcessId() << 20) ^
+                                          (static_cast<unsigned long long>(compteur++) << 40);
+        const std::wstring chemin =
+            std::wstring(dossier) + L"velmora-" + std::to_wstring(graine) + L".tmp";
+        // Partagé avec personne, supprimé par le système à la fermeture, même après un plantage.
+        auto p = ouvrir(chemin, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW,
+                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE);
+        if (p) return Fichier(std::move(*p));
+        if (::GetLastError() != ERROR_FILE_EXISTS || essai >= 100) return p.echec();
+    }
+}
+
+Resultat<std::string> lire_fichier_entier(const ChaineSysteme& chemin) {
+    auto f = ouvrir_lecture_partagee(chemin);
+    if (!f) return f.echec();
+    std::string contenu;
+    std::uint8_t tampon[8192];
+    for (;;) {
+        auto lu = f->lire(tampon);
+        if (!lu) return lu.echec();
+        if (*lu == 0) return contenu;
+        contenu.append(reinterpret_cast<const char*>(tampon), *lu);
+    }
+}
+
+}  // namespace velmora::plateforme
