@@ -11,8 +11,8 @@ mkdir -p "$construction"
 (
     flock 9
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        wineboot -i >/dev/null 2>&1 || true
-        wineserver -w || true
+        wineboot -i >/dev/null 2>&1 9>&- || true
+        wineserver -w 9>&- || true
     fi
     # Les tests remplacent le faux powershell.exe de Wine par le leur.
     if [ -n "${VELMORA_FAUX_POWERSHELL:-}" ] && [ -f "$VELMORA_FAUX_POWERSHELL" ]; then
@@ -21,5 +21,9 @@ mkdir -p "$construction"
         cmp -s "$VELMORA_FAUX_POWERSHELL" "$cible" || cp "$VELMORA_FAUX_POWERSHELL" "$cible"
     fi
 ) 9>"$construction/.wine.verrou"
-wineserver -p60 >/dev/null 2>&1 || true
+# Un serveur neuf : démarrer ses services de fond détachés de nos flux, sinon ils les
+# gardent ouverts et CTest attend leur fin.
+if wineserver -p60 >/dev/null 2>&1 </dev/null; then
+    wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+fi
 exec wine "$@"

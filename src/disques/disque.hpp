@@ -33,5 +33,7 @@ struct Disque {
 
 // Le tableau JSON que la requête imprime.
 Resultat<std::vector<Entree>> lire_entrees(std::string_view json);
+// Le tableau JSON de chaînes que la requête des volumes imprime.
+Resultat<std::vector<std::string>> lire_chemins_volumes(std::string_view json);
 
 }  // namespace velmora::disques

@@ -1,5 +1,7 @@
-#include <shellapi.h>
+// windows.h avant shellapi.h, qui en dépend.
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include "plateforme/plateforme.hpp"
 #include "plateforme/windows/chaines.hpp"

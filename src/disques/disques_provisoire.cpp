@@ -2,9 +2,6 @@
 
 // Provisoire : remplacé par l'inventaire et l'accès exclusif.
 namespace velmora::disques {
-Resultat<std::vector<Entree>> lire_entrees(std::string_view) {
-    return echec("Ce mode n’est pas encore disponible dans cette version.");
-}
 Resultat<std::vector<Disque>> lister_disques() {
     return echec("Ce mode n’est pas encore disponible dans cette version.");
 }

@@ -1,0 +1,1 @@
+// Remplacé par les tests du module.
