@@ -229,4 +229,13 @@ AccesPeripheriques& acces_systeme();
 // ---------------------------------------------------------------- Fenêtre
 // (section de l'interface)
 
+// Fichiers de polices du système pour la fenêtre ; pour chaque rôle, les candidats dans
+// l'ordre de préférence (aucun ne doit forcément exister).
+struct FichiersPolices {
+    std::vector<ChaineSysteme> texte;
+    std::vector<ChaineSysteme> gras;
+    std::vector<ChaineSysteme> chasse_fixe;  // gras de préférence : la marque est en style fort
+};
+FichiersPolices polices_systeme();
+
 }  // namespace velmora::plateforme

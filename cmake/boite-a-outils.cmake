@@ -1,0 +1,55 @@
+# Dear ImGui 1.86 (moteurs GLFW et OpenGL 3) et GLFW 3.3 : cible `velmora_boite_a_outils`.
+# Linux : paquets de Debian. Windows : sources Debian compilées ici, liées en statique.
+find_package(OpenGL REQUIRED)
+
+if(WIN32)
+    set(VELMORA_CACHE_SOURCES "${CMAKE_SOURCE_DIR}/.cache/sources" CACHE PATH
+        "Sources Debian d'ImGui et de GLFW")
+    execute_process(
+        COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/sources-boite-a-outils.sh ${VELMORA_CACHE_SOURCES}
+        RESULT_VARIABLE code_sources)
+    if(NOT code_sources EQUAL 0)
+        message(FATAL_ERROR "Sources d'ImGui et de GLFW introuvables (code ${code_sources}).")
+    endif()
+    file(GLOB dossier_imgui LIST_DIRECTORIES true ${VELMORA_CACHE_SOURCES}/imgui-*)
+    file(GLOB dossier_glfw LIST_DIRECTORIES true ${VELMORA_CACHE_SOURCES}/glfw3-*)
+    list(GET dossier_imgui 0 dossier_imgui)
+    list(GET dossier_glfw 0 dossier_glfw)
+
+    set(GLFW_BUILD_EXAMPLES OFF CACHE BOOL "" FORCE)
+    set(GLFW_BUILD_TESTS OFF CACHE BOOL "" FORCE)
+    set(GLFW_BUILD_DOCS OFF CACHE BOOL "" FORCE)
+    set(GLFW_INSTALL OFF CACHE BOOL "" FORCE)
+    set(BUILD_SHARED_LIBS OFF CACHE BOOL "" FORCE)
+    add_subdirectory(${dossier_glfw} ${CMAKE_BINARY_DIR}/glfw EXCLUDE_FROM_ALL)
+    # Ces sources ne sont pas à nous : leurs avertissements ne nous concernent pas.
+    target_compile_options(glfw PRIVATE -w)
+
+    add_library(imgui STATIC
+        ${dossier_imgui}/imgui.cpp
+        ${dossier_imgui}/imgui_draw.cpp
+        ${dossier_imgui}/imgui_tables.cpp
+        ${dossier_imgui}/imgui_widgets.cpp
+        ${dossier_imgui}/misc/cpp/imgui_stdlib.cpp
+        ${dossier_imgui}/backends/imgui_impl_glfw.cpp
+        ${dossier_imgui}/backends/imgui_impl_opengl3.cpp)
+    target_include_directories(imgui SYSTEM PUBLIC
+        ${dossier_imgui} ${dossier_imgui}/backends ${dossier_imgui}/misc/cpp)
+    target_compile_options(imgui PRIVATE -w)
+    target_link_libraries(imgui PUBLIC glfw OpenGL::GL imm32 gdi32)
+
+    add_library(velmora_boite_a_outils INTERFACE)
+    target_link_libraries(velmora_boite_a_outils INTERFACE imgui glfw OpenGL::GL)
+else()
+    find_package(glfw3 3.3 REQUIRED)
+    find_library(IMGUI_BIBLIOTHEQUE libimgui.a REQUIRED)
+    # ImGui de Debian prend stb_truetype et stb_rect_pack dans libstb (lien statique).
+    find_library(STB_BIBLIOTHEQUE NAMES libstb.a stb REQUIRED)
+    find_path(IMGUI_ENTETES imgui.h PATH_SUFFIXES imgui REQUIRED)
+    # Le paquet de Debian fournit ses moteurs dans libimgui.a.
+    add_library(velmora_boite_a_outils INTERFACE)
+    target_include_directories(velmora_boite_a_outils SYSTEM INTERFACE
+        ${IMGUI_ENTETES} ${IMGUI_ENTETES}/backends)
+    target_link_libraries(velmora_boite_a_outils INTERFACE
+        ${IMGUI_BIBLIOTHEQUE} ${STB_BIBLIOTHEQUE} glfw OpenGL::GL ${CMAKE_DL_LIBS})
+endif()

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Sources Debian de Dear ImGui et de GLFW pour la construction Windows (aucun paquet MinGW
+# ne les fournit). Usage : sources-boite-a-outils.sh DOSSIER_CACHE
+# Idempotent : rien n'est refait quand les deux arbres sont déjà là.
+set -euo pipefail
+
+cache="${1:?dossier du cache attendu}"
+mkdir -p "$cache"
+cache="$(cd "$cache" && pwd)"
+
+present() { compgen -G "$cache/$1-*/$2" >/dev/null; }
+
+if present imgui imgui.cpp && present glfw3 CMakeLists.txt; then
+    exit 0
+fi
+
+# Un verrou : deux configurations en parallèle ne doivent pas télécharger à moitié.
+exec 9>"$cache/.verrou"
+flock 9
+if present imgui imgui.cpp && present glfw3 CMakeLists.txt; then
+    exit 0
+fi
+
+# apt-get source veut une entrée deb-src ; on la copie de l'entrée Debian, dans un fichier à nous.
+entree_src=/etc/apt/sources.list.d/velmora-deb-src.sources
+if ! apt-get source --print-uris imgui >/dev/null 2>&1; then
+    origine=/etc/apt/sources.list.d/debian.sources
+    if [ ! -f "$origine" ]; then
+        echo "Entrée Debian introuvable ($origine) : impossible d’ajouter deb-src." >&2
+        exit 1
+    fi
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Ajouter une entrée deb-src demande les droits root." >&2
+        exit 1
+    fi
+    sed -e 's/^Types:.*/Types: deb-src/' "$origine" >"$entree_src.tmp"
+    mv "$entree_src.tmp" "$entree_src"
+    for essai in 1 2 3 4 5; do
+        apt-get update -qq && break
+        sleep 5
+    done
+fi
+
+# Dans un dossier temporaire puis déplacé : jamais d'arbre à moitié extrait dans le cache.
+travail="$(mktemp -d "$cache/.travail.XXXXXX")"
+trap 'rm -rf "$travail"' EXIT
+(cd "$travail" && apt-get source -qq imgui glfw3 >/dev/null)
+for nom in imgui glfw3; do
+    for dossier in "$travail/$nom"-*/; do
+        [ -d "$dossier" ] || continue
+        cible="$cache/$(basename "$dossier")"
+        rm -rf "$cible"
+        mv "$dossier" "$cible"
+    done
+done
+present imgui imgui.cpp && present glfw3 CMakeLists.txt

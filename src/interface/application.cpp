@@ -1,0 +1,197 @@
+#include "interface/application.hpp"
+
+#include <system_error>
+#include <thread>
+#include <type_traits>
+
+namespace velmora::interface {
+
+namespace {
+
+using installateur::Evenement;
+
+// Messages de nos cas limites : une tâche morte sans résultat, un fil impossible à créer.
+constexpr std::string_view inventaire_interrompu =
+    "L’inventaire des disques s’est arrêté sans résultat. Actualise la liste.";
+constexpr std::string_view selecteur_interrompu =
+    "Le sélecteur de fichiers s’est arrêté sans résultat. Colle le chemin ou glisse l’image.";
+constexpr std::string_view installation_interrompue =
+    "Le suivi de l’installation s’est arrêté sans résultat final. La clé a pu être "
+    "partiellement écrite.";
+
+std::string fil_impossible(std::string_view tache, const std::system_error& e) {
+    return "Impossible de lancer " + std::string(tache) + " (" + e.what() + ").";
+}
+
+// Une exception dans une tâche ne doit pas arrêter le programme : son canal se ferme
+// sans valeur, et la fenêtre le voit.
+template <class F>
+void sans_exception(F&& f) {
+    try {
+        f();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+void Reveil::reveiller() {
+    std::lock_guard g(verrou_);
+    if (action_) action_();
+}
+
+void Reveil::eteindre() {
+    std::lock_guard g(verrou_);
+    action_ = nullptr;
+}
+
+Application::Application(Taches t, std::shared_ptr<Reveil> r, std::string chemin_initial)
+    : chemin_image(std::move(chemin_initial)), taches(std::move(t)), reveil(std::move(r)) {
+    lancer_inventaire();
+}
+
+void Application::effacer_selection() {
+    selection.reset();
+    confirmation_ouverte = false;
+}
+
+void Application::prendre_inventaire() {
+    if (!inventaire) return;
+    std::optional<ResultatInventaire> r;
+    const auto etat = inventaire->prendre(r);
+    if (etat == EtatPrise::vide) return;
+    inventaire.reset();
+    if (etat == EtatPrise::ferme || !r->ok()) {
+        liste_disques.clear();
+        effacer_selection();
+        erreur = etat == EtatPrise::ferme ? std::string(inventaire_interrompu) : r->message();
+        return;
+    }
+    auto& liste = r->valeur();
+    if (selection) {
+        bool presente = false;
+        for (const auto& d : liste) presente = presente || d == *selection;
+        if (!presente) effacer_selection();
+    }
+    liste_disques = std::move(liste);
+}
+
+void Application::prendre_selecteur() {
+    if (!selecteur) return;
+    std::optional<ResultatSelecteur> r;
+    const auto etat = selecteur->prendre(r);
+    if (etat == EtatPrise::vide) return;
+    selecteur.reset();
+    if (etat == EtatPrise::ferme) {
+        erreur = std::string(selecteur_interrompu);
+    } else if (!r->ok()) {
+        erreur = r->message();
+    } else if (r->valeur()) {
+        chemin_image = *r->valeur();
+        erreur.reset();
+        installee = false;
+    }
+}
+
+void Application::prendre_evenements() {
+    if (!evenements) return;
+    for (;;) {
+        std::optional<Evenement> e;
+        const auto etat = evenements->prendre(e);
+        if (etat == EtatPrise::vide) break;
+        if (etat == EtatPrise::ferme) {
+            erreur = std::string(installation_interrompue);
+            break;
+        }
+        if (auto* p = std::get_if<installateur::Progression>(&*e)) {
+            avancement = std::pair(p->libelle, p->fraction);
+            continue;
+        }
+        if (std::holds_alternative<installateur::Termine>(*e)) {
+            installee = true;
+        } else {
+            erreur = std::get<installateur::Refuse>(*e).message;
+        }
+        break;
+    }
+    if (installee || erreur) {
+        evenements.reset();
+        avancement.reset();
+    }
+}
+
+void Application::prendre_depot(Cadre& cadre) {
+    if (installation_en_cours() || confirmation_ouverte || cadre.fichiers_deposes.empty()) return;
+    const auto& premier = cadre.fichiers_deposes.front();
+    if (!premier) return;
+    chemin_image = utf8_avec_remplacement(premier->octets);
+    installee = false;
+}
+
+void Application::mettre_a_jour(Cadre& cadre) {
+    prendre_inventaire();
+    prendre_selecteur();
+    prendre_evenements();
+    // La tâche d'installation ne réveille jamais la fenêtre : on y retourne toutes les 100 ms.
+    if (installation_en_cours()) cadre.image_dans(std::chrono::milliseconds(100));
+    if (cadre.fermeture_demandee && installation_en_cours()) cadre.fermeture_annulee = true;
+    prendre_depot(cadre);
+    dessiner_panneau(cadre);
+    if (confirmation_ouverte && selection) {
+        const disques::Disque copie = *selection;
+        dessiner_confirmation(copie);
+    }
+}
+
+void Application::lancer_inventaire() {
+    auto [emetteur, recepteur] = creer_canal<ResultatInventaire>();
+    try {
+        std::thread([f = taches.inventaire, tx = std::move(emetteur), r = reveil]() mutable {
+            sans_exception([&] { tx.envoyer(f()); });
+            // Le canal est fermé avant le réveil : la fenêtre voit la fin dans la même image.
+            { auto fin = std::move(tx); }
+            if (r) r->reveiller();
+        }).detach();
+    } catch (const std::system_error& e) {
+        inventaire.reset();
+        erreur = fil_impossible("l’inventaire des disques", e);
+        return;
+    }
+    inventaire.emplace(std::move(recepteur));
+}
+
+void Application::lancer_selecteur() {
+    auto [emetteur, recepteur] = creer_canal<ResultatSelecteur>();
+    try {
+        std::thread([f = taches.selecteur, tx = std::move(emetteur), r = reveil]() mutable {
+            sans_exception([&] { tx.envoyer(f()); });
+            { auto fin = std::move(tx); }
+            if (r) r->reveiller();
+        }).detach();
+    } catch (const std::system_error& e) {
+        selecteur.reset();
+        erreur = fil_impossible("le sélecteur de fichiers", e);
+        return;
+    }
+    selecteur.emplace(std::move(recepteur));
+}
+
+void Application::lancer_installation(const disques::Disque& disque) {
+    auto [emetteur, recepteur] = creer_canal<Evenement>();
+    confirmation_ouverte = false;
+    installee = false;
+    erreur.reset();
+    try {
+        std::thread([f = taches.installation, chemin = depuis_utf8(chemin_image), disque,
+                     confirmation = texte_confirmation, tx = std::move(emetteur)]() mutable {
+            sans_exception([&] { f(std::move(chemin), disque, confirmation, std::move(tx)); });
+        }).detach();
+    } catch (const std::system_error& e) {
+        erreur = fil_impossible("l’installation", e);
+        return;
+    }
+    evenements.emplace(std::move(recepteur));
+    avancement = std::pair(std::string(attente_droits), 0.0f);
+}
+
+}  // namespace velmora::interface

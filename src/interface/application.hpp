@@ -1,0 +1,119 @@
+// L'état de la fenêtre, sa mise à jour à chaque image et ses trois tâches de fond.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "commun/canal.hpp"
+#include "commun/resultat.hpp"
+#include "commun/texte.hpp"
+#include "disques/disque.hpp"
+#include "installateur/demande.hpp"
+#include "interface/dessin.hpp"
+
+namespace velmora::interface {
+
+using ResultatInventaire = Resultat<std::vector<disques::Disque>>;
+using ResultatSelecteur = Resultat<std::optional<std::string>>;
+
+// Les opérations lentes que lancent les tâches ; les tests y mettent des faux.
+struct Taches {
+    std::function<ResultatInventaire()> inventaire;
+    std::function<ResultatSelecteur()> selecteur;
+    std::function<void(ChaineSysteme, disques::Disque, std::string,
+                       Emetteur<installateur::Evenement>)>
+        installation;
+};
+// Les opérations réelles du système.
+Taches taches_systeme();
+
+// Demande d'une nouvelle image, sûre depuis n'importe quel fil. Quand la fenêtre est
+// fermée, les tâches encore en vol ne réveillent plus rien.
+class Reveil {
+  public:
+    explicit Reveil(std::function<void()> action) : action_(std::move(action)) {}
+    void reveiller();
+    void eteindre();
+
+  private:
+    std::mutex verrou_;
+    std::function<void()> action_;
+};
+
+// Ce que la coquille de la fenêtre donne à une image, et ce qu'elle en reçoit.
+struct Cadre {
+    bool fermeture_demandee = false;
+    std::vector<std::optional<ChaineSysteme>> fichiers_deposes;  // vide : pas de chemin
+    // En sortie : fermeture annulée, et délai avant la prochaine image s'il en faut une.
+    bool fermeture_annulee = false;
+    std::optional<std::chrono::milliseconds> prochaine_image;
+    void image_dans(std::chrono::milliseconds delai) {
+        if (!prochaine_image || delai < *prochaine_image) prochaine_image = delai;
+    }
+};
+
+inline constexpr std::string_view attente_droits = "En attente des droits administrateur";
+
+struct Application {
+    std::optional<Recepteur<ResultatInventaire>> inventaire;
+    std::optional<Recepteur<ResultatSelecteur>> selecteur;
+    std::optional<Recepteur<installateur::Evenement>> evenements;
+    std::string chemin_image;
+    std::vector<disques::Disque> liste_disques;
+    std::string texte_confirmation;
+    std::optional<disques::Disque> selection;
+    std::optional<std::pair<std::string, float>> avancement;
+    std::optional<std::string> erreur;
+    bool confirmation_ouverte = false;
+    bool installee = false;
+
+    Taches taches;
+    std::shared_ptr<Reveil> reveil;
+    Dessin dessin;
+
+    // Création : thème déjà appliqué par la coquille ; l'inventaire part tout de suite.
+    Application(Taches t, std::shared_ptr<Reveil> r, std::string chemin_initial);
+    Application(const Application&) = delete;
+
+    bool installation_en_cours() const { return evenements.has_value(); }
+
+    void mettre_a_jour(Cadre& cadre);
+    void lancer_inventaire();
+    void lancer_selecteur();
+    void lancer_installation(const disques::Disque& disque);
+
+  private:
+    void prendre_inventaire();
+    void prendre_selecteur();
+    void prendre_evenements();
+    void prendre_depot(Cadre& cadre);
+    void effacer_selection();
+    // Panneaux et dialogue.
+    void dessiner_panneau(Cadre& cadre);
+    void dessiner_formulaire(Cadre& cadre);
+    void dessiner_liste(Cadre& cadre);
+    void dessiner_lignes_du_bas();
+    void dessiner_confirmation(const disques::Disque& disque);
+};
+
+// Thème sombre, couleurs, espacements ; à appliquer une fois.
+void appliquer_theme(ImGuiStyle& style);
+inline const ImVec4 couleur_panneau = rvb(18, 24, 18);
+
+// Chemin initial de l'image, s'il y a un fichier ; sinon vide.
+std::string chemin_par_defaut(const std::optional<ChaineSysteme>& executable);
+std::string chemin_par_defaut();
+
+// Octets en gigaoctets décimaux, une décimale, virgule : "16,0 Go".
+std::string taille_lisible(std::uint64_t octets);
+// "{modele} · {identifiant} · {taille}".
+std::string texte_disque(const disques::Disque& disque);
+
+}  // namespace velmora::interface

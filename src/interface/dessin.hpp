@@ -1,0 +1,73 @@
+// Couche mince au-dessus d'ImGui : chaque élément dessiné peut être noté dans un
+// enregistreur, pour que les tests trouvent un bouton par son libellé et le cliquent.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "imgui.h"
+
+namespace velmora::interface {
+
+inline ImVec4 rvb(int r, int v, int b) {
+    return ImVec4(r / 255.0f, v / 255.0f, b / 255.0f, 1.0f);
+}
+
+inline const ImVec4 couleur_accent = rvb(161, 231, 110);
+inline const ImVec4 couleur_discrete = rvb(163, 177, 158);
+inline const ImVec4 couleur_alerte = rvb(255, 190, 103);
+
+// Les polices chargées ; nullptr : la police par défaut d'ImGui.
+struct Polices {
+    ImFont* texte = nullptr;
+    ImFont* fort = nullptr;         // style « fort »
+    ImFont* titre = nullptr;        // 30 points
+    ImFont* rubrique = nullptr;     // titres de rubrique
+    ImFont* chasse_fixe = nullptr;  // marque, 20 points
+};
+
+enum class Genre { texte, bouton, selectionnable, champ, roue, barre, separateur };
+
+struct Element {
+    Genre genre = Genre::texte;
+    std::string libelle;  // le texte affiché, ou l'indication d'un champ vide
+    bool actif = true;    // ni grisé, ni dans un groupe désactivé
+    bool selectionne = false;
+    ImVec2 min, max;      // rectangle à l'écran
+    ImVec4 couleur{};     // couleur du texte (textes seulement)
+    float fraction = 0;   // remplissage dessiné (barre seulement)
+    std::string contenu;  // texte d'un champ
+};
+
+struct Enregistreur {
+    std::vector<Element> elements;
+    const Element* trouver(std::string_view libelle) const;
+    // Le premier élément dont le libellé contient `morceau`.
+    const Element* contenant(std::string_view morceau) const;
+    bool contient(std::string_view morceau) const { return contenant(morceau) != nullptr; }
+};
+
+enum class Style { normal, fort, rubrique, titre, marque };
+
+class Dessin {
+  public:
+    Polices polices;
+    Enregistreur* enregistreur = nullptr;
+
+    void texte(std::string_view t, Style style = Style::normal, const ImVec4* couleur = nullptr);
+    bool bouton(std::string_view libelle, bool actif, Style style = Style::normal,
+                const ImVec4* couleur = nullptr);
+    bool selectionnable(std::string_view libelle, bool selectionne, bool actif);
+    // Retourne vrai quand le texte a changé dans cette image.
+    bool champ(const char* id, std::string& texte, const char* indication, float largeur);
+    void roue();
+    void barre(float fraction, float largeur);
+    void separateur();
+
+  private:
+    ImFont* police(Style style) const;
+    void noter(Element e);
+};
+
+}  // namespace velmora::interface

@@ -1,0 +1,32 @@
+#include <sys/stat.h>
+
+#include "plateforme/plateforme.hpp"
+
+namespace velmora::plateforme {
+
+ChaineSysteme joindre_chemin(const ChaineSysteme& dossier, std::string_view nom) {
+    if (dossier.octets.empty()) return {std::string(nom)};
+    std::string s = dossier.octets;
+    if (s.back() != '/') s += '/';
+    s += nom;
+    return {std::move(s)};
+}
+
+std::optional<ChaineSysteme> dossier_parent(const ChaineSysteme& chemin) {
+    std::string s = chemin.octets;
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    const auto pos = s.rfind('/');
+    if (s == "/" || pos == std::string::npos) return std::nullopt;
+    if (pos == 0) return ChaineSysteme{"/"};
+    s.resize(pos);
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return ChaineSysteme{std::move(s)};
+}
+
+bool est_fichier_ordinaire(const ChaineSysteme& chemin) {
+    struct stat infos {};
+    // stat suit les liens ; toute erreur vaut « non ».
+    return ::stat(chemin.octets.c_str(), &infos) == 0 && S_ISREG(infos.st_mode);
+}
+
+}  // namespace velmora::plateforme
