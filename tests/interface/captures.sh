@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Mène la vraie fenêtre (programme d'essai à tâches factices) dans chaque état sous Xvfb,
+# enregistre une capture PNG par état et vérifie chacune : couleur du panneau à un point
+# connu, texte présent. Un .exe passe par Wine (cmake/wine.sh).
+# Usage : captures.sh ESSAI DOSSIER_CAPTURES [DOSSIER_CONSTRUCTION]
+# Code 77 : Xvfb ou ImageMagick absent, rien n'est vérifié.
+set -euo pipefail
+
+essai="$1"
+sortie="$2"
+construction="${3:-$(dirname "$essai")}"
+racine="$(cd "$(dirname "$0")/../.." && pwd)"
+etats=(listage pret confirmation installation termine echec)
+
+for outil in Xvfb import convert xwininfo; do
+    if ! command -v "$outil" >/dev/null; then
+        echo "$outil absent : captures de la fenêtre sautées."
+        exit 77
+    fi
+done
+mkdir -p "$sortie"
+
+# Un écran libre, à nous seuls.
+n=90
+while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+pid=""
+nettoyer() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    kill "$xvfb" 2>/dev/null || true
+}
+trap nettoyer EXIT
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+export DISPLAY=":$n"
+
+lanceur=()
+prefixe_temoin=""
+if [[ "$essai" == *.exe ]]; then
+    export VELMORA_CONSTRUCTION="$construction"
+    lanceur=("$racine/cmake/wine.sh")
+    prefixe_temoin="Z:"
+    # Wine n'a ni Segoe UI ni Consolas : les remplaçantes que cherche la fenêtre.
+    "${lanceur[@]}" cmd /c exit >/dev/null 2>&1 || true
+    polices="$construction/wineprefix/drive_c/windows/Fonts"
+    mkdir -p "$polices"
+    cp -n /usr/share/fonts/truetype/dejavu/DejaVuSans{,-Bold,Mono,Mono-Bold}.ttf "$polices/" \
+        2>/dev/null || true
+fi
+
+echecs=0
+for etat in "${etats[@]}"; do
+    temoin="$(mktemp -u /tmp/velmora-temoin.XXXXXX)"
+    "${lanceur[@]}" "$essai" "$etat" "$prefixe_temoin$temoin" &
+    pid=$!
+    for _ in $(seq 600); do
+        [ -e "$temoin" ] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ ! -e "$temoin" ]; then
+        echo "ÉCHEC $etat : la fenêtre n’a pas atteint l’état."
+        echecs=$((echecs + 1))
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+        pid=""
+        continue
+    fi
+    fenetre="$(xwininfo -root -tree | awk '/"Velmora USB"/ {print $1; exit}')"
+    image="$sortie/$etat.png"
+    import -window "$fenetre" "$image"
+    rm -f "$temoin"
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    pid=""
+
+    panneau="$(convert "$image" -format '%[pixel:p{5,300}]' info:)"
+    couleurs="$(convert "$image" -crop 400x50+20+40 +repage -format '%k' info:)"
+    taille="$(convert "$image" -format '%wx%h' info:)"
+    if [ "$panneau" != "srgb(18,24,18)" ] || [ "$couleurs" -lt 8 ]; then
+        echo "ÉCHEC $etat : panneau $panneau, $couleurs couleurs dans le titre ($image)."
+        echecs=$((echecs + 1))
+    else
+        echo "ok $etat : $image ($taille, panneau $panneau, $couleurs couleurs dans le titre)"
+    fi
+done
+exit $((echecs > 0))
