@@ -2,7 +2,9 @@
 
 #include <GLFW/glfw3.h>
 
+#include <atomic>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -34,7 +36,58 @@ Echec echec_demarrage(const std::string& raison) {
 // Fichiers déposés depuis la dernière image, pris par la suivante.
 std::vector<std::optional<ChaineSysteme>> g_deposes;
 
+// Un réveil sans entrée, sans demande d'une tâche et sans échéance ne redessine rien :
+// Wine réveille la boucle d'attente sans raison visible toutes les 400 ms environ.
+std::atomic<bool> g_a_dessiner{true};
+
+void marquer() {
+    g_a_dessiner = true;
+}
+void sur_position(GLFWwindow*, double, double) {
+    marquer();
+}
+void sur_bouton(GLFWwindow*, int, int, int) {
+    marquer();
+}
+void sur_molette(GLFWwindow*, double, double) {
+    marquer();
+}
+void sur_touche(GLFWwindow*, int, int, int, int) {
+    marquer();
+}
+void sur_caractere(GLFWwindow*, unsigned int) {
+    marquer();
+}
+void sur_focus(GLFWwindow*, int) {
+    marquer();
+}
+void sur_entree(GLFWwindow*, int) {
+    marquer();
+}
+void sur_taille(GLFWwindow*, int, int) {
+    marquer();
+}
+void sur_fenetre(GLFWwindow*) {
+    marquer();
+}
+
+void surveiller(GLFWwindow* f) {
+    // Posés avant le moteur GLFW d'ImGui, qui les appelle ensuite à la suite des siens.
+    glfwSetCursorPosCallback(f, sur_position);
+    glfwSetMouseButtonCallback(f, sur_bouton);
+    glfwSetScrollCallback(f, sur_molette);
+    glfwSetKeyCallback(f, sur_touche);
+    glfwSetCharCallback(f, sur_caractere);
+    glfwSetWindowFocusCallback(f, sur_focus);
+    glfwSetCursorEnterCallback(f, sur_entree);
+    glfwSetWindowSizeCallback(f, sur_taille);
+    glfwSetFramebufferSizeCallback(f, sur_taille);
+    glfwSetWindowRefreshCallback(f, sur_fenetre);
+    glfwSetWindowCloseCallback(f, sur_fenetre);
+}
+
 void sur_depot(GLFWwindow*, int nombre, const char** chemins) {
+    marquer();
     for (int i = 0; i < nombre; ++i) {
         if (chemins[i])
             g_deposes.push_back(depuis_utf8(chemins[i]));
@@ -49,13 +102,24 @@ float echelle_ecran() {
     return x > 0.5f ? x : 1.0f;
 }
 
-void attendre(const std::optional<std::chrono::milliseconds>& delai) {
-    if (!delai)
-        glfwWaitEvents();  // fenêtre inactive : aucun calcul tant que rien n'arrive
-    else if (delai->count() <= 0)
-        glfwPollEvents();
-    else
-        glfwWaitEventsTimeout(static_cast<double>(delai->count()) / 1000.0);
+constexpr double sans_echeance = std::numeric_limits<double>::infinity();
+
+// Attend une raison de dessiner : un événement, ou l'échéance demandée (en secondes GLFW).
+void attendre(double echeance) {
+    for (;;) {
+        if (echeance == sans_echeance) {
+            glfwWaitEvents();  // fenêtre inactive : aucun calcul tant que rien n'arrive
+        } else {
+            const double reste = echeance - glfwGetTime();
+            if (reste <= 0) {
+                glfwPollEvents();
+                return;
+            }
+            glfwWaitEventsTimeout(reste);
+        }
+        if (g_a_dessiner.exchange(false)) return;
+        if (glfwGetTime() >= echeance) return;
+    }
 }
 
 // Une image : entrées de la coquille, mise à jour, rendu. Vrai quand la fenêtre doit fermer.
@@ -87,11 +151,15 @@ bool une_image(GLFWwindow* fenetre, Application& app, const Pilote& pilote,
 }
 
 void boucle(GLFWwindow* fenetre, Application& app, const Pilote& pilote) {
-    std::optional<std::chrono::milliseconds> prochaine = std::chrono::milliseconds(0);
+    double echeance = 0.0;
     for (;;) {
-        attendre(prochaine);
+        attendre(echeance);
+        g_a_dessiner = false;
+        std::optional<std::chrono::milliseconds> prochaine;
         for (int i = 0; i < images_par_reveil; ++i)
             if (une_image(fenetre, app, pilote, prochaine)) return;
+        echeance = prochaine ? glfwGetTime() + static_cast<double>(prochaine->count()) / 1000.0
+                             : sans_echeance;
     }
 }
 
@@ -117,6 +185,7 @@ Succes ouvrir_fenetre(Taches taches, std::string chemin_initial, Pilote pilote) 
     glfwMakeContextCurrent(fenetre);
     glfwSwapInterval(1);
     glfwSetDropCallback(fenetre, sur_depot);
+    surveiller(fenetre);
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
@@ -128,7 +197,10 @@ Succes ouvrir_fenetre(Taches taches, std::string chemin_initial, Pilote pilote) 
     ImGui_ImplGlfw_InitForOpenGL(fenetre, true);
     ImGui_ImplOpenGL3_Init("#version 130");
 
-    auto reveil = std::make_shared<Reveil>([] { glfwPostEmptyEvent(); });
+    auto reveil = std::make_shared<Reveil>([] {
+        marquer();
+        glfwPostEmptyEvent();
+    });
     {
         Application app(std::move(taches), reveil, std::move(chemin_initial));
         app.dessin.polices = polices;

@@ -8,7 +8,7 @@ set -euo pipefail
 
 essai="$1"
 sortie="$2"
-construction="${3:-$(dirname "$essai")}"
+construction="$(cd "${3:-$(dirname "$essai")}" && pwd)"
 racine="$(cd "$(dirname "$0")/../.." && pwd)"
 etats=(listage pret confirmation installation termine echec)
 
