@@ -138,6 +138,13 @@ class LecteurGzip {
     std::unique_ptr<Etat> etat_;
 };
 
+// ---------------------------------------------------------------- Nom de fichier
+// (section de l'image)
+
+// Le dernier composant d'un chemin, tel qu'écrit (séparateurs finaux ignorés) ; rien pour
+// un chemin qui finit par "." ou "..", ou qui n'a pas de nom (racine, lecteur seul).
+std::optional<std::string> nom_de_fichier(const ChaineSysteme& chemin);
+
 // ---------------------------------------------------------------- Programmes
 
 // Drapeau de création de Windows qui évite une fenêtre de console ; ignoré ailleurs.
