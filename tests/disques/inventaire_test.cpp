@@ -51,8 +51,10 @@ TEST(Inventaire, TableauDesCas) {
     const std::string base = R"("Size":1000,"LogicalSectorSize":512,"Path":"p")";
     const std::vector<Cas> cas = {
         {"vide", soutien::reponse_inventaire("[]"), {}, ""},
-        {"une ligne complète", soutien::reponse_inventaire("[" + ligne_complete + "]"),
-         {disque_complet}, ""},
+        {"une ligne complète",
+         soutien::reponse_inventaire("[" + ligne_complete + "]"),
+         {disque_complet},
+         ""},
         {"nom nul, vide, absent",
          soutien::reponse_inventaire("[" + ligne(1, R"("FriendlyName":null,)" + base) + "," +
                                      ligne(2, R"("FriendlyName":"",)" + base) + "," +
@@ -86,20 +88,33 @@ TEST(Inventaire, TableauDesCas) {
          ""},
         {"code 1 sans erreur", echec_powershell(1, ""), {}, "powershell.exe : "},
         {"code 1, erreur rognée, sortie ignorée",
-         echec_powershell(1, " \r\nGet-Disk : Accès refusé.\r\n\t\xC2\xA0", "[]"), {},
+         echec_powershell(1, " \r\nGet-Disk : Accès refusé.\r\n\t\xC2\xA0", "[]"),
+         {},
          "powershell.exe : Get-Disk : Accès refusé."},
-        {"erreur non UTF-8", echec_powershell(3, "a\xFF" "b"), {},
-         "powershell.exe : a\xEF\xBF\xBD" "b"},
-        {"sortie vide", soutien::reponse_inventaire(""), {},
+        {"erreur non UTF-8",
+         echec_powershell(3,
+                          "a\xFF"
+                          "b"),
+         {},
+         "powershell.exe : a\xEF\xBF\xBD"
+         "b"},
+        {"sortie vide",
+         soutien::reponse_inventaire(""),
+         {},
          "EOF while parsing a value at line 1 column 0"},
-        {"objet seul", soutien::reponse_inventaire(ligne_complete), {},
+        {"objet seul",
+         soutien::reponse_inventaire(ligne_complete),
+         {},
          "invalid type: map, expected a sequence at line 1 column 1"},
-        {"null", soutien::reponse_inventaire("null"), {},
-         message_json("null")},
-        {"JSON invalide", soutien::reponse_inventaire("[{\"Number\":"), {},
+        {"null", soutien::reponse_inventaire("null"), {}, message_json("null")},
+        {"JSON invalide",
+         soutien::reponse_inventaire("[{\"Number\":"),
+         {},
          message_json("[{\"Number\":")},
-        {"taille absente", soutien::reponse_inventaire(R"([{"Number":1,"LogicalSectorSize":512}])"),
-         {}, message_json(R"([{"Number":1,"LogicalSectorSize":512}])")},
+        {"taille absente",
+         soutien::reponse_inventaire(R"([{"Number":1,"LogicalSectorSize":512}])"),
+         {},
+         message_json(R"([{"Number":1,"LogicalSectorSize":512}])")},
     };
     for (const auto& c : cas) {
         ScenarioPowershell scenario({c.reponse});
@@ -165,8 +180,8 @@ TEST(Inventaire, DelaiDepasse) {
 }
 
 TEST(Inventaire, DeuxInventairesSuccessifsSuiventLeScenario) {
-    ScenarioPowershell scenario(
-        {soutien::reponse_inventaire("[" + ligne_complete + "]"), soutien::reponse_inventaire("[]")});
+    ScenarioPowershell scenario({soutien::reponse_inventaire("[" + ligne_complete + "]"),
+                                 soutien::reponse_inventaire("[]")});
     const auto premier = disques::lister_disques();
     const auto second = disques::lister_disques();
     ASSERT_TRUE(premier.ok()) << premier.message();
