@@ -117,7 +117,9 @@ TEST(LireTableGpt, ChaqueExigenceEtSesBornes) {
         if (!table) {
             EXPECT_EQ(table.message(), table_inattendue) << c.nom;
         }
-        if (table) EXPECT_EQ(table->lba_secours, m.lba_secours) << c.nom;
+        if (table) {
+            EXPECT_EQ(table->lba_secours, m.lba_secours) << c.nom;
+        }
     }
 }
 

@@ -47,9 +47,13 @@ std::vector<std::uint8_t> gzip(std::span<const std::uint8_t> donnees, int membre
 std::string sha256_hex(std::span<const std::uint8_t> donnees) {
     plateforme::Sha256 sha;
     sha.ajouter(donnees);
+    return hexadecimal(sha.finir());
+}
+
+std::string hexadecimal(std::span<const std::uint8_t> octets) {
     static constexpr char chiffres[] = "0123456789abcdef";
     std::string texte;
-    for (const auto o : sha.finir()) {
+    for (const auto o : octets) {
         texte += chiffres[o >> 4];
         texte += chiffres[o & 0xF];
     }
