@@ -123,9 +123,9 @@ TEST_F(VerifierImage, FormesDeLaSomme) {
 TEST_F(VerifierImage, SommeAbsente) {
     const auto a = archive(ModeleImage{});
     fs::remove(a.somme());
-    EXPECT_EQ(message(a),
-              "Place la somme .sha256 à côté de l’image (" +
-                  plateforme::texte_erreur_systeme(plateforme::code_fichier_absent()) + ").");
+    EXPECT_EQ(message(a), "Place la somme .sha256 à côté de l’image (" +
+                              plateforme::texte_erreur_systeme(plateforme::code_fichier_absent()) +
+                              ").");
 }
 
 TEST_F(VerifierImage, NomTelQuEcritDansLeChemin) {
@@ -141,8 +141,7 @@ TEST_F(VerifierImage, NomTelQuEcritDansLeChemin) {
 
 TEST_F(VerifierImage, ArchiveAbsenteVideOuTropGrande) {
     const auto absente = travail_.chemin() / "absente.img.gz";
-    ecrire_fichier(fs::path(absente) += ".sha256",
-                   std::string(64, 'a') + "  absente.img.gz\n");
+    ecrire_fichier(fs::path(absente) += ".sha256", std::string(64, 'a') + "  absente.img.gz\n");
     EXPECT_EQ(message(chaine_systeme(absente)),
               plateforme::texte_erreur_systeme(plateforme::code_fichier_absent()));
 

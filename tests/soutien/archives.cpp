@@ -80,12 +80,14 @@ std::string texte_somme(std::string_view somme_hex, std::string_view nom, FormeS
 
 void ecrire_fichier(const std::filesystem::path& chemin, std::span<const std::uint8_t> octets) {
     std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(octets.data()), static_cast<std::streamsize>(octets.size()));
+    f.write(reinterpret_cast<const char*>(octets.data()),
+            static_cast<std::streamsize>(octets.size()));
     if (!f) throw std::runtime_error("écriture de " + chemin.string());
 }
 
 void ecrire_fichier(const std::filesystem::path& chemin, std::string_view texte) {
-    ecrire_fichier(chemin, std::span(reinterpret_cast<const std::uint8_t*>(texte.data()), texte.size()));
+    ecrire_fichier(chemin,
+                   std::span(reinterpret_cast<const std::uint8_t*>(texte.data()), texte.size()));
 }
 
 std::vector<std::uint8_t> lire_fichier(const std::filesystem::path& chemin) {
