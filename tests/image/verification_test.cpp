@@ -132,7 +132,8 @@ TEST_F(VerifierImage, NomTelQuEcritDansLeChemin) {
     // Le nom comparé est celui du chemin donné, pas celui que le système connaît.
     const auto a = archive(ModeleImage{});
     const auto majuscules = travail_.chemin() / "VELMORA-AMD64.IMG.GZ";
-    fs::copy_file(a.chemin, majuscules);
+    // Sur un système insensible à la casse, c'est déjà le même fichier.
+    if (!fs::exists(majuscules)) fs::copy_file(a.chemin, majuscules);
     ecrire_fichier(fs::path(majuscules) += ".sha256",
                    texte_somme(sha256_hex(a.gz), "velmora-amd64.img.gz", FormeSomme::deux_espaces));
     EXPECT_EQ(message(chaine_systeme(majuscules)),

@@ -86,9 +86,15 @@ Succes DisqueFautif::vider() {
 plateforme::Fichier creer_disque_fichier(const std::filesystem::path& chemin,
                                          std::uint64_t taille) {
     { std::ofstream(chemin, std::ios::binary | std::ios::trunc); }
-    std::filesystem::resize_file(chemin, taille);  // creux : rien n'est alloué
     auto f = plateforme::ouvrir_lecture_ecriture(chaine_systeme(chemin));
     if (!f) throw std::runtime_error(f.message());
+    // Un octet au bout : le fichier est creux (resize_file de MinGW refuse les Tio).
+    if (taille > 0) {
+        const std::uint8_t zero = 0;
+        if (!f->positionner(taille - 1) || !plateforme::ecrire_tout(*f, std::span(&zero, 1))) {
+            throw std::runtime_error("disque fichier de " + std::to_string(taille) + " octets");
+        }
+    }
     return std::move(*f);
 }
 
