@@ -51,7 +51,8 @@ namespace fs = std::filesystem;
 struct Script {
     std::string nom;
     std::string_view texte;
-    std::vector<std::string> variables;  // celles qui doivent être présentes
+    std::vector<std::string> variables;  // celles qui doivent être présentes, dans l'ordre de
+                                         // la liste `variables`
 };
 
 const std::vector<Script> scripts = {
