@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Mène la vraie fenêtre (programme d'essai à tâches factices) dans chaque état sous Xvfb,
 # enregistre une capture PNG par état et vérifie chacune : couleur du panneau à un point
-# connu, texte présent. Un .exe passe par Wine (cmake/wine.sh).
-# Usage : captures.sh ESSAI DOSSIER_CAPTURES [DOSSIER_CONSTRUCTION]
+# connu, texte présent. Un .exe passe par Wine (cmake/wine.sh). L'inventaire est le vrai,
+# nourri par le faux powershell.exe : deux clés, dont une à secteurs de 4 096 octets.
+# Usage : captures.sh ESSAI DOSSIER_CAPTURES DOSSIER_CONSTRUCTION FAUX_POWERSHELL
 # Code 77 : Xvfb ou ImageMagick absent, rien n'est vérifié.
 set -euo pipefail
 
 essai="$1"
 sortie="$2"
-construction="$(cd "${3:-$(dirname "$essai")}" && pwd)"
+construction="$(cd "$3" && pwd)"
+faux_powershell="$4"
 racine="$(cd "$(dirname "$0")/../.." && pwd)"
 etats=(listage pret confirmation installation termine echec)
 
@@ -48,9 +50,28 @@ if [[ "$essai" == *.exe ]]; then
         2>/dev/null || true
 fi
 
+if [[ "$essai" == *.exe ]]; then
+    export VELMORA_FAUX_POWERSHELL="$faux_powershell"
+else
+    export PATH="$(dirname "$faux_powershell"):$PATH"
+fi
+scenario="$(mktemp -d /tmp/velmora-captures.XXXXXX)"
+trap 'nettoyer; rm -rf "$scenario"' EXIT
+cat >"$scenario/cles.json" <<'JSON'
+[{"Number":2,"FriendlyName":"SanDisk Ultra","Size":16008609792,"LogicalSectorSize":512,"Path":"usbstor#disk&ven_sandisk&prod_ultra#4c530001","UniqueId":"4C530001"},
+ {"Number":3,"FriendlyName":"Samsung T7","Size":500107862016,"LogicalSectorSize":4096,"Path":"usbstor#disk&ven_samsung&prod_t7#s5sxnf0r","UniqueId":"S5SXNF0R"}]
+JSON
+: >"$scenario/vide"
+
 echecs=0
 for etat in "${etats[@]}"; do
     temoin="$(mktemp -u /tmp/velmora-temoin.XXXXXX)"
+    # Pendant le listage, l'inventaire dure le temps de la capture puis se termine seul.
+    delai=0
+    [ "$etat" = listage ] && delai=6000
+    echo "appel script=inventaire sortie=cles.json erreur=vide delai=$delai" >"$scenario/scenario"
+    rm -f "$scenario/scenario.journal"
+    export VELMORA_SCENARIO="$prefixe_temoin$scenario/scenario"
     "${lanceur[@]}" "$essai" "$etat" "$prefixe_temoin$temoin" &
     pid=$!
     for _ in $(seq 600); do
@@ -78,7 +99,10 @@ for etat in "${etats[@]}"; do
     panneau="$(convert "$image" -format '%[pixel:p{5,300}]' info:)"
     couleurs="$(convert "$image" -crop 400x50+20+40 +repage -format '%k' info:)"
     taille="$(convert "$image" -format '%wx%h' info:)"
-    if [ "$panneau" != "srgb(18,24,18)" ] || [ "$couleurs" -lt 8 ]; then
+    if ! grep -q "script=inventaire arguments=conformes" "$scenario/scenario.journal" 2>/dev/null; then
+        echo "ÉCHEC $etat : le faux powershell.exe n’a pas servi l’inventaire."
+        echecs=$((echecs + 1))
+    elif [ "$panneau" != "srgb(18,24,18)" ] || [ "$couleurs" -lt 8 ]; then
         echo "ÉCHEC $etat : panneau $panneau, $couleurs couleurs dans le titre ($image)."
         echecs=$((echecs + 1))
     else

@@ -1,6 +1,7 @@
-// Programme d'essai : la vraie fenêtre, avec des tâches factices qui l'amènent dans un
-// état donné. Il crée le fichier témoin quand l'état est affiché, et s'arrête quand le
-// témoin a disparu. Usage : velmora-essai-fenetre ETAT TEMOIN
+// Programme d'essai : la vraie fenêtre et le vrai inventaire (que le faux powershell.exe
+// nourrit), avec une installation factice ; il mène la fenêtre dans un état donné, crée le
+// fichier témoin quand l'état est affiché, et s'arrête quand le témoin a disparu.
+// Usage : velmora-essai-fenetre ETAT TEMOIN
 // ETAT : listage, pret, confirmation, installation, termine, echec.
 #include <chrono>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "disques/disques.hpp"
 #include "interface/fenetre.hpp"
 
 namespace {
@@ -19,30 +21,13 @@ using namespace velmora;
 using namespace velmora::interface;
 namespace fs = std::filesystem;
 
-disques::Disque cle(std::string id, std::string modele, std::uint64_t octets, std::uint32_t s) {
-    disques::Disque d;
-    d.identifiant = std::move(id);
-    d.modele = std::move(modele);
-    d.octets = octets;
-    d.secteur = s;
-    d.empreinte = "USBSTOR\\" + d.modele + ":" + d.identifiant;
-    return d;
-}
-
-const disques::Disque cle_512 = cle("PhysicalDrive2", "SanDisk Ultra", 16'008'609'792, 512);
-const disques::Disque cle_4k = cle("PhysicalDrive3", "Samsung T7", 500'107'862'016, 4096);
-
 void dormir_toujours() {
     for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
 Taches taches(const std::string& etat) {
     Taches t;
-    t.inventaire = [etat]() -> ResultatInventaire {
-        if (etat == "listage") dormir_toujours();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        return std::vector{cle_512, cle_4k};
-    };
+    t.inventaire = [] { return disques::lister_disques(); };
     t.selecteur = [] { return ResultatSelecteur(std::optional<std::string>()); };
     t.installation = [etat](ChaineSysteme, disques::Disque, std::string,
                             Emetteur<installateur::Evenement> e) {
@@ -79,14 +64,18 @@ class Meneur {
         if (app.inventaire) return false;
         if (!fait_) {
             fait_ = true;
-            app.selection = cle_512;
-            if (etat_ == "confirmation") {
-                app.confirmation_ouverte = true;
-                app.texte_confirmation = cle_512.identifiant;
-            } else if (etat_ != "pret") {
-                app.texte_confirmation = cle_512.identifiant;
-                app.lancer_installation(cle_512);
+            for (const auto& d : app.liste_disques)
+                if (d.secteur == 512 && !app.selection) app.selection = d;
+            if (!app.selection) {
+                std::cerr << "Aucune clé de 512 octets par secteur dans l’inventaire.\n";
+                std::_Exit(1);
             }
+            const disques::Disque cle = *app.selection;
+            app.texte_confirmation = cle.identifiant;
+            if (etat_ == "confirmation")
+                app.confirmation_ouverte = true;
+            else if (etat_ != "pret")
+                app.lancer_installation(cle);
         }
         if (etat_ == "termine") return app.installee;
         if (etat_ == "echec") return app.erreur.has_value();
