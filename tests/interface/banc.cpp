@@ -108,7 +108,20 @@ const Element& Banc::element(std::string_view libelle) const {
 }
 
 void Banc::cliquer(Application& app, std::string_view libelle) {
-    const Element e = element(libelle);
+    cliquer_en(app, element(libelle));
+}
+
+void Banc::cliquer_champ(Application& app, std::string_view libelle) {
+    for (const auto& e : dernier_.elements) {
+        if (e.genre == Genre::champ && e.libelle == libelle) {
+            cliquer_en(app, e);
+            return;
+        }
+    }
+    throw std::runtime_error("champ absent : " + std::string(libelle));
+}
+
+void Banc::cliquer_en(Application& app, Element e) {
     ImGuiIO& io = ImGui::GetIO();
     io.MousePos = ImVec2((e.min.x + e.max.x) / 2, (e.min.y + e.max.y) / 2);
     image(app);

@@ -106,6 +106,8 @@ class Banc {
 
     // Survol, appui, relâchement au centre de l'élément de l'image précédente.
     void cliquer(Application& app, std::string_view libelle);
+    // De même pour un champ de texte, désigné par son indication ou son identifiant.
+    void cliquer_champ(Application& app, std::string_view libelle);
     void taper(Application& app, std::string_view texte);
     void touche(Application& app, ImGuiKey touche);
 
@@ -113,6 +115,7 @@ class Banc {
     const Element& element(std::string_view libelle) const;
 
   private:
+    void cliquer_en(Application& app, Element e);  // une copie : image() remplace l'enregistrement
     ImGuiContext* contexte_;
     Enregistreur dernier_;
 };

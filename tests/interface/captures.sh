@@ -14,7 +14,7 @@ faux_powershell="$4"
 racine="$(cd "$(dirname "$0")/../.." && pwd)"
 etats=(listage pret confirmation installation termine echec)
 
-for outil in Xvfb import convert xwininfo; do
+for outil in Xvfb import convert; do
     if ! command -v "$outil" >/dev/null; then
         echo "$outil absent : captures de la fenêtre sautées."
         exit 77
@@ -87,9 +87,8 @@ for etat in "${etats[@]}"; do
         pid=""
         continue
     fi
-    fenetre="$(xwininfo -root -tree | awk '/"Velmora USB"/ {print $1; exit}')"
     image="$sortie/$etat.png"
-    import -window "$fenetre" "$image"
+    import -window "Velmora USB" "$image"
     rm -f "$temoin"
     for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill "$pid" 2>/dev/null || true

@@ -31,18 +31,7 @@ class Formulaire : public ::testing::Test {
         banc.image(*app);
         ASSERT_TRUE(app->confirmation_ouverte);
     }
-    void cliquer_champ_confirmation() {
-        for (const auto& e : banc.vu().elements)
-            if (e.genre == Genre::champ && e.libelle == "##confirmation") {
-                ImGui::GetIO().MousePos = ImVec2((e.min.x + e.max.x) / 2, (e.min.y + e.max.y) / 2);
-                ImGui::GetIO().MouseDown[0] = true;
-                banc.image(*app);
-                ImGui::GetIO().MouseDown[0] = false;
-                banc.image(*app);
-                return;
-            }
-        FAIL() << "champ de confirmation absent";
-    }
+    void cliquer_champ_confirmation() { banc.cliquer_champ(*app, "##confirmation"); }
 };
 
 TEST_F(Formulaire, PreparerSelonLeChemin) {
@@ -167,14 +156,7 @@ TEST_F(Formulaire, SaisieDuCheminSansEffacerErreurNiSucces) {
     app->installee = true;
     app->erreur = "Une erreur.";
     banc.image(*app);
-    for (const auto& e : banc.vu().elements)
-        if (e.genre == Genre::champ && e.libelle == "Chemin de l’image .img.gz") {
-            ImGui::GetIO().MousePos = ImVec2((e.min.x + e.max.x) / 2, (e.min.y + e.max.y) / 2);
-            ImGui::GetIO().MouseDown[0] = true;
-            banc.image(*app);
-            ImGui::GetIO().MouseDown[0] = false;
-            banc.image(*app);
-        }
+    banc.cliquer_champ(*app, "Chemin de l’image .img.gz");
     banc.taper(*app, "D:\\clé’.img.gz");
     EXPECT_EQ(app->chemin_image, "D:\\clé’.img.gz");
     EXPECT_TRUE(app->installee);
