@@ -146,12 +146,13 @@ void Application::mettre_a_jour(Cadre& cadre) {
 void Application::lancer_inventaire() {
     auto [emetteur, recepteur] = creer_canal<ResultatInventaire>();
     try {
-        std::thread([f = taches.inventaire, tx = std::move(emetteur), r = reveil]() mutable {
-            sans_exception([&] { tx.envoyer(f()); });
-            // Le canal est fermé avant le réveil : la fenêtre voit la fin dans la même image.
-            { auto fin = std::move(tx); }
-            if (r) r->reveiller();
-        }).detach();
+        taches.demarrer_fil(
+            [f = taches.inventaire, tx = std::move(emetteur), r = reveil]() mutable {
+                sans_exception([&] { tx.envoyer(f()); });
+                // Le canal est fermé avant le réveil : la fenêtre voit la fin dans la même image.
+                { auto fin = std::move(tx); }
+                if (r) r->reveiller();
+            });
     } catch (const std::system_error& e) {
         inventaire.reset();
         erreur = fil_impossible("l’inventaire des disques", e);
@@ -163,11 +164,11 @@ void Application::lancer_inventaire() {
 void Application::lancer_selecteur() {
     auto [emetteur, recepteur] = creer_canal<ResultatSelecteur>();
     try {
-        std::thread([f = taches.selecteur, tx = std::move(emetteur), r = reveil]() mutable {
+        taches.demarrer_fil([f = taches.selecteur, tx = std::move(emetteur), r = reveil]() mutable {
             sans_exception([&] { tx.envoyer(f()); });
             { auto fin = std::move(tx); }
             if (r) r->reveiller();
-        }).detach();
+        });
     } catch (const std::system_error& e) {
         selecteur.reset();
         erreur = fil_impossible("le sélecteur de fichiers", e);
@@ -182,10 +183,11 @@ void Application::lancer_installation(const disques::Disque& disque) {
     installee = false;
     erreur.reset();
     try {
-        std::thread([f = taches.installation, chemin = depuis_utf8(chemin_image), disque,
-                     confirmation = texte_confirmation, tx = std::move(emetteur)]() mutable {
+        taches.demarrer_fil([f = taches.installation, chemin = depuis_utf8(chemin_image), disque,
+                             confirmation = texte_confirmation,
+                             tx = std::move(emetteur)]() mutable {
             sans_exception([&] { f(std::move(chemin), disque, confirmation, std::move(tx)); });
-        }).detach();
+        });
     } catch (const std::system_error& e) {
         erreur = fil_impossible("l’installation", e);
         return;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct Taches {
     std::function<void(ChaineSysteme, disques::Disque, std::string,
                        Emetteur<installateur::Evenement>)>
         installation;
+    // Démarre un fil détaché ; lève std::system_error quand le système refuse.
+    std::function<void(std::function<void()>)> demarrer_fil = [](std::function<void()> corps) {
+        std::thread(std::move(corps)).detach();
+    };
 };
 // Les opérations réelles du système.
 Taches taches_systeme();

@@ -1,6 +1,8 @@
 // La machine à états de la fenêtre, image par image, avec des tâches factices.
 #include <gtest/gtest.h>
 
+#include <system_error>
+
 #include "banc.hpp"
 
 namespace velmora::interface::essai {
@@ -331,6 +333,50 @@ TEST_F(Fenetre, CanauxFermesSansResultat) {
     Cadre c;
     c.fermeture_demandee = true;
     EXPECT_FALSE(banc.image(*app, c).fermeture_annulee);
+}
+
+}  // namespace
+}  // namespace velmora::interface::essai
+
+namespace velmora::interface::essai {
+namespace {
+
+TEST(FilImpossible, InventaireEtInstallationDonnentUneLigneDErreur) {
+    Banc banc;
+    Faux faux;
+    Taches t = faux.taches();
+    auto refuser = std::make_shared<bool>(true);
+    auto normal = t.demarrer_fil;
+    t.demarrer_fil = [refuser, normal](std::function<void()> corps) {
+        if (*refuser)
+            throw std::system_error(
+                std::make_error_code(std::errc::resource_unavailable_try_again));
+        normal(std::move(corps));
+    };
+    Application app(t, faux.reveil(), "image.img.gz");
+    banc.image(app);
+    EXPECT_FALSE(app.inventaire.has_value());
+    ASSERT_TRUE(app.erreur.has_value());
+    EXPECT_EQ(app.erreur->rfind("Impossible de lancer l’inventaire des disques (", 0), 0u);
+    EXPECT_TRUE(banc.vu().trouver(*app.erreur));
+    EXPECT_TRUE(banc.element("Actualiser").actif);
+
+    // Un inventaire qui aboutit, puis une installation dont le fil ne part pas.
+    *refuser = false;
+    banc.cliquer(app, "Actualiser");
+    faux.inventaire->fournir(std::vector{cle});
+    ASSERT_TRUE(banc.jusqua(app, [&] { return !app.inventaire; }));
+    app.selection = cle;
+    app.texte_confirmation = cle.identifiant;
+    *refuser = true;
+    app.lancer_installation(cle);
+    banc.image(app);
+    EXPECT_FALSE(app.installation_en_cours());
+    EXPECT_FALSE(app.avancement.has_value());
+    ASSERT_TRUE(app.erreur.has_value());
+    EXPECT_EQ(app.erreur->rfind("Impossible de lancer l’installation (", 0), 0u);
+    EXPECT_TRUE(banc.element("Préparer l’installation").actif);
+    faux.fermer();
 }
 
 }  // namespace
