@@ -244,6 +244,10 @@ TEST(JsonLecture, LimiteDeProfondeur) {
         return R"({"x":)" + std::string(n, '[') + std::string(n, ']') + R"(,"a":1,"c":2})";
     };
     EXPECT_EQ(faute_t(imbrique(126)), "");
+    // Sauter une valeur rend les niveaux qu'elle occupait.
+    EXPECT_EQ(faute_t(R"({"x":)" + std::string(126, '[') + std::string(126, ']') + R"(,"y":)" +
+                      std::string(126, '[') + std::string(126, ']') + R"(,"a":1,"c":2})"),
+              "");
     EXPECT_EQ(faute_t(imbrique(127)), "recursion limit exceeded at line 1 column 132");
     EXPECT_EQ(faute_u32(std::string(200000, '[')),
               "invalid type: sequence, expected u32 at line 1 column 2");
