@@ -68,6 +68,7 @@ class Lecteur {
 
     // Enregistrement, sous forme d'objet (clés dans n'importe quel ordre, clés inconnues
     // sautées) ou de tableau de ses valeurs. `lire_champ(i)` lit la valeur du champ i.
+    // Au plus 64 champs : ceux déjà lus tiennent dans un mot.
     template <class F>
     bool structure(std::string_view attendu, std::span<const Champ> champs, F&& lire_champ);
 
@@ -93,7 +94,7 @@ class Lecteur {
         bool positionnee;
     };
 
-    // Primitives de la structure et des tableaux (json.cpp).
+    // Primitives des tableaux et des objets (json_structure.cpp).
     bool ouvrir(char c, std::string_view attendu, bool& ouvert);
     bool element_suivant(bool& premier, bool& present);
     bool fin_tableau();
