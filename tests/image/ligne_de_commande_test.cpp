@@ -32,6 +32,15 @@ TEST_F(Verifier, ReussiteSurLaSortieStandard) {
     EXPECT_EQ(r.erreur, "");
 }
 
+TEST_F(Verifier, ImageDExempleValide) {
+    const auto chemin = travail_.chemin() / "exemple.img.gz";
+    const auto fabrique = lancer(VELMORA_EXEMPLE, {chaine_systeme(chemin).octets, "96"});
+    ASSERT_EQ(fabrique.code, 0) << fabrique.erreur;
+    const auto r = verifier(chemin);
+    EXPECT_EQ(r.code, 0) << r.erreur;
+    EXPECT_EQ(r.sortie, "Image Velmora valide, 100663296 octets décompressés.\n");
+}
+
 TEST_F(Verifier, EchecsSurLErreurStandard) {
     const auto a = ecrire_archive(travail_.chemin(), ModeleImage{});
     struct Cas {
