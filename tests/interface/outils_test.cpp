@@ -137,3 +137,18 @@ TEST(Polices, FichiersAbsentsOuInvalidesSansPlantage) {
 
 }  // namespace
 }  // namespace velmora::interface::essai
+
+namespace velmora::interface::essai {
+namespace {
+
+TEST(Reveil, EteintPlusRienNArrive) {
+    int appels = 0;
+    Reveil r([&] { ++appels; });
+    r.reveiller();
+    r.eteindre();
+    r.reveiller();
+    EXPECT_EQ(appels, 1);
+}
+
+}  // namespace
+}  // namespace velmora::interface::essai
