@@ -29,10 +29,12 @@ Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 pid=""
 nettoyer() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
     kill "$xvfb" 2>/dev/null || true
 }
 trap nettoyer EXIT
+# Interrompu (CTest, Ctrl+C) : le piège de sortie arrête quand même Xvfb.
+trap 'exit 130' INT TERM
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
 export DISPLAY=":$n"
 
