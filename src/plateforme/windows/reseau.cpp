@@ -1,7 +1,7 @@
 // winsock2.h avant windows.h, sinon l'ancien winsock.h entre en conflit.
+#include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
-#include <windows.h>
 
 #include <climits>
 #include <cstring>
