@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installe ce qui manque pour construire, tester et lancer velmora-usb (Debian 12, root).
+set -euo pipefail
+
+paquets=(
+    cmake ninja-build g++ clang libclang-rt-14-dev
+    zlib1g-dev libssl-dev openssl libgtest-dev googletest
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
+    libimgui-dev libglfw3-dev fonts-dejavu-core libgl1-mesa-dri libglx-mesa0
+    xvfb xauth imagemagick pigz gdisk time dpkg-dev ca-certificates
+)
+
+manquants=()
+for p in "${paquets[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        manquants+=("$p")
+    fi
+done
+
+if [ ${#manquants[@]} -gt 0 ]; then
+    echo "Installation de : ${manquants[*]}"
+    apt-get update
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${manquants[@]}"
+fi
