@@ -4,21 +4,19 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "commun/resultat.hpp"
 #include "commun/texte.hpp"
+#include "image/gpt.hpp"
 #include "plateforme/plateforme.hpp"
 
 namespace velmora::image {
 
-// La table de partitions de l'image, telle que stockée dans ses 34 premiers secteurs.
-struct TableGpt {
-    std::array<std::uint8_t, 16384> entrees{};
-    std::array<std::uint8_t, 512> mbr{};
-    std::array<std::uint8_t, 512> entete{};
-    std::uint64_t lba_secours = 0;
-};
+inline constexpr std::uint64_t taille_archive_max = 8'000'000'000;
+inline constexpr std::uint64_t taille_image_max = 8'000'000'000;
+inline constexpr std::size_t taille_bloc = 1'048'576;  // lectures et écritures par 1 Mio
 
 // Résultat d'une vérification réussie ; détruire l'enregistrement supprime la copie.
 struct ImageVerifiee {
@@ -31,10 +29,15 @@ struct ImageVerifiee {
 // Reçoit un libellé et une fraction de 0 à 1 ; vide : pas de rapport.
 using Rapporteur = std::function<void(std::string_view libelle, float fraction)>;
 
+// La somme attendue, lue dans `chemin` suivi de ".sha256" : 64 chiffres hexadécimaux en
+// minuscules.
+Resultat<std::string> lire_somme_attendue(const ChaineSysteme& chemin);
+
 Resultat<ImageVerifiee> verifier_image(const ChaineSysteme& chemin,
                                        const Rapporteur& progression = {});
 
 // Écrit l'image, la relit, la compare, puis adapte la GPT à une clé plus grande.
+// `image` est détruite avant le retour, quel qu'il soit : la copie disparaît.
 Succes ecrire_et_verifier(ImageVerifiee image, plateforme::Peripherique& disque,
                           std::uint64_t octets_cle, const Rapporteur& progression);
 

@@ -139,6 +139,13 @@ class LecteurGzip {
     std::unique_ptr<Etat> etat_;
 };
 
+// ---------------------------------------------------------------- Nom de fichier
+// (section de l'image)
+
+// Le dernier composant d'un chemin, tel qu'écrit (séparateurs finaux ignorés) ; rien pour
+// un chemin qui finit par "." ou "..", ou qui n'a pas de nom (racine, lecteur seul).
+std::optional<std::string> nom_de_fichier(const ChaineSysteme& chemin);
+
 // ---------------------------------------------------------------- Programmes
 
 // Drapeau de création de Windows qui évite une fenêtre de console ; ignoré ailleurs.
@@ -160,6 +167,8 @@ struct SortieProgramme {
 
 // Lance, attend et capture. Entrée standard vide et fermée ; les deux sorties sont vidées
 // pendant l'attente. Avec un délai : le programme est arrêté une fois le délai passé.
+// L'échec est le texte du système (programme introuvable, tubes impossibles...).
+// Sur POSIX, un programme tué par un signal rend 128 + le numéro du signal.
 struct ExecutionProgramme {
     std::optional<SortieProgramme> termine;  // vide quand le délai est dépassé
 };
@@ -174,7 +183,7 @@ class Processus {
     ~Processus();  // libère les poignées sans arrêter le programme
 
     Resultat<bool> est_termine();  // sans attendre
-    Succes terminer();
+    Succes terminer();             // sans effet sur un programme déjà fini
     Resultat<std::int64_t> attendre();
 
     struct Etat;
@@ -191,6 +200,12 @@ Resultat<Processus> demarrer_programme(const Commande& commande);
 Resultat<ChaineSysteme> chemin_powershell();
 // Chemin complet de l'exécutable en cours.
 Resultat<ChaineSysteme> chemin_executable();
+
+// Variables d'environnement du processus, que les programmes lancés héritent.
+std::optional<ChaineSysteme> variable_environnement(std::string_view nom);
+// Sans valeur : la variable est retirée.
+void definir_variable_environnement(std::string_view nom,
+                                    const std::optional<ChaineSysteme>& valeur);
 
 // ---------------------------------------------------------------- Chemins
 

@@ -1,0 +1,48 @@
+// SHA-256 calculé sur un fil d'aide pendant que l'appelant lit le bloc suivant.
+// Deux tampons alternent : mémoire constante, empreinte dans l'ordre des blocs.
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "plateforme/plateforme.hpp"
+
+namespace velmora::image {
+
+class HachageEnFond {
+  public:
+    explicit HachageEnFond(std::size_t taille_tampon);
+    ~HachageEnFond();  // attend le fil, même sans finir()
+    HachageEnFond(const HachageEnFond&) = delete;
+    HachageEnFond& operator=(const HachageEnFond&) = delete;
+
+    // Le prochain tampon à remplir, dès que le fil ne le lit plus.
+    std::span<std::uint8_t> tampon();
+    // Confie au fil les `n` premiers octets du tampon rendu par tampon().
+    void hacher(std::size_t n);
+    // Attend les blocs confiés et rend l'empreinte de l'ensemble.
+    std::array<std::uint8_t, 32> finir();
+
+  private:
+    void boucle();
+
+    std::array<std::vector<std::uint8_t>, 2> tampons_;
+    std::array<std::size_t, 2> tailles_{};
+    std::array<bool, 2> occupes_{};
+    std::size_t courant_ = 0;
+    std::deque<std::size_t> file_;
+    bool arret_ = false;
+    std::mutex verrou_;
+    std::condition_variable signal_;
+    plateforme::Sha256 sha_;
+    std::thread fil_;  // dernier : démarre quand tout le reste existe
+};
+
+}  // namespace velmora::image

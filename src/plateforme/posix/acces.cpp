@@ -1,0 +1,43 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "plateforme/plateforme.hpp"
+
+namespace velmora::plateforme {
+
+namespace {
+
+class VolumePosix final : public Volume {
+  public:
+    int fd = -1;
+    ~VolumePosix() override {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Ici pas de verrou ni de démontage à la Windows : le chemin est seulement ouvert, et
+// aucune requête des volumes n'en rend sans PowerShell.
+class AccesPosix final : public AccesPeripheriques {
+    Resultat<std::unique_ptr<Volume>> ouvrir_volume(const ChaineSysteme& chemin) override {
+        auto v = std::make_unique<VolumePosix>();
+        v->fd = ::open(chemin.octets.c_str(), O_RDWR | O_CLOEXEC);
+        if (v->fd < 0) return echec(texte_derniere_erreur());
+        return std::unique_ptr<Volume>(std::move(v));
+    }
+    Succes verrouiller(Volume&) override { return {}; }
+    Succes demonter(Volume&) override { return {}; }
+    Resultat<std::unique_ptr<Peripherique>> ouvrir_disque(const ChaineSysteme& chemin) override {
+        auto f = ouvrir_lecture_ecriture(chemin);
+        if (!f) return f.echec();
+        return std::unique_ptr<Peripherique>(std::make_unique<Fichier>(std::move(*f)));
+    }
+};
+
+}  // namespace
+
+AccesPeripheriques& acces_systeme() {
+    static AccesPosix acces;
+    return acces;
+}
+
+}  // namespace velmora::plateforme

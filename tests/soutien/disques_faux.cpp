@@ -1,0 +1,92 @@
+#include "soutien/disques_faux.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <stdexcept>
+
+#include "soutien/archives.hpp"
+
+namespace velmora::soutien {
+
+DisqueMemoire::DisqueMemoire(std::uint64_t taille, std::optional<std::uint64_t> capacite_reelle)
+    : taille_(taille), octets_(capacite_reelle.value_or(taille)) {}
+
+Succes DisqueMemoire::positionner(std::uint64_t position) {
+    position_ = position;
+    return {};
+}
+
+Resultat<std::size_t> DisqueMemoire::lire(std::span<std::uint8_t> tampon) {
+    if (position_ >= taille_) return std::size_t{0};
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(tampon.size(), taille_ - position_));
+    const auto lu = contenu(position_, n);
+    std::copy(lu.begin(), lu.end(), tampon.begin());
+    position_ += n;
+    return n;
+}
+
+Resultat<std::size_t> DisqueMemoire::ecrire(std::span<const std::uint8_t> donnees) {
+    if (position_ >= taille_) return std::size_t{0};
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(donnees.size(), taille_ - position_));
+    for (std::size_t i = 0; i < n; ++i) octets_[(position_ + i) % octets_.size()] = donnees[i];
+    position_ += n;
+    return n;
+}
+
+std::vector<std::uint8_t> DisqueMemoire::contenu(std::uint64_t debut, std::size_t n) const {
+    std::vector<std::uint8_t> v(n);
+    for (std::size_t i = 0; i < n; ++i) v[i] = octets_[(debut + i) % octets_.size()];
+    return v;
+}
+
+DisqueFautif::DisqueFautif(plateforme::Peripherique& dessous, Pannes pannes)
+    : dessous_(dessous), pannes_(pannes) {}
+
+Succes DisqueFautif::positionner(std::uint64_t position) {
+    const std::size_t rang = positionnements_++;
+    if (pannes_.code_positionner && rang == pannes_.positionnement_en_echec) {
+        return echec(plateforme::texte_erreur_systeme(*pannes_.code_positionner));
+    }
+    if (auto r = dessous_.positionner(position); !r) return r;
+    position_ = position;
+    return {};
+}
+
+Resultat<std::size_t> DisqueFautif::lire(std::span<std::uint8_t> tampon) {
+    if (pannes_.code_lire && position_ + tampon.size() > pannes_.lire_a) {
+        return echec(plateforme::texte_erreur_systeme(*pannes_.code_lire));
+    }
+    auto n = dessous_.lire(tampon);
+    if (n) position_ += *n;
+    return n;
+}
+
+Resultat<std::size_t> DisqueFautif::ecrire(std::span<const std::uint8_t> donnees) {
+    if (pannes_.plein_a) {
+        if (position_ >= *pannes_.plein_a) return std::size_t{0};
+        const auto reste = *pannes_.plein_a - position_;
+        if (donnees.size() > reste) donnees = donnees.first(static_cast<std::size_t>(reste));
+    }
+    auto n = dessous_.ecrire(donnees);
+    if (n) {
+        position_ += *n;
+        ecrits_ += *n;
+    }
+    return n;
+}
+
+Succes DisqueFautif::vider() {
+    ++vidages_;
+    if (pannes_.code_vider) return echec(plateforme::texte_erreur_systeme(*pannes_.code_vider));
+    return dessous_.vider();
+}
+
+plateforme::Fichier creer_disque_fichier(const std::filesystem::path& chemin, std::uint64_t taille) {
+    { std::ofstream(chemin, std::ios::binary | std::ios::trunc); }
+    std::filesystem::resize_file(chemin, taille);  // creux : rien n'est alloué
+    auto f = plateforme::ouvrir_lecture_ecriture(chaine_systeme(chemin));
+    if (!f) throw std::runtime_error(f.message());
+    return std::move(*f);
+}
+
+}  // namespace velmora::soutien

@@ -1,0 +1,69 @@
+// Disques de test derrière plateforme::Peripherique : en mémoire, sur fichier creux, et
+// un enrobage qui injecte des pannes. Aucun ne touche un vrai disque.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "plateforme/plateforme.hpp"
+
+namespace velmora::soutien {
+
+// Disque en mémoire de `taille` octets. Avec `capacite_reelle` plus petite : une fausse
+// clé dont les adresses bouclent au-delà de sa vraie capacité (les relectures diffèrent).
+// Au-delà de `taille`, une écriture n'accepte plus rien et une lecture rend 0.
+class DisqueMemoire final : public plateforme::Peripherique {
+  public:
+    explicit DisqueMemoire(std::uint64_t taille, std::optional<std::uint64_t> capacite_reelle = {});
+    Succes positionner(std::uint64_t position) override;
+    Resultat<std::size_t> lire(std::span<std::uint8_t> tampon) override;
+    Resultat<std::size_t> ecrire(std::span<const std::uint8_t> donnees) override;
+    Succes vider() override { return {}; }
+
+    std::uint64_t taille() const { return taille_; }
+    // Le contenu vu à travers les adresses annoncées (bouclées pour une fausse clé).
+    std::vector<std::uint8_t> contenu(std::uint64_t debut, std::size_t n) const;
+
+  private:
+    std::uint64_t taille_;
+    std::vector<std::uint8_t> octets_;
+    std::uint64_t position_ = 0;
+};
+
+struct Pannes {
+    std::optional<std::uint64_t> plein_a;       // rien n'est écrit à partir de cet octet
+    std::optional<std::uint32_t> code_vider;    // vider() échoue avec ce code du système
+    std::optional<std::uint32_t> code_positionner;
+    std::size_t positionnement_en_echec = 0;    // rang (dès 0) du positionnement qui échoue
+    std::optional<std::uint32_t> code_lire;
+    std::uint64_t lire_a = 0;                   // les lectures à partir de cet octet échouent
+};
+
+// Enrobe un disque, compte ses appels et injecte les pannes demandées.
+class DisqueFautif final : public plateforme::Peripherique {
+  public:
+    DisqueFautif(plateforme::Peripherique& dessous, Pannes pannes);
+    Succes positionner(std::uint64_t position) override;
+    Resultat<std::size_t> lire(std::span<std::uint8_t> tampon) override;
+    Resultat<std::size_t> ecrire(std::span<const std::uint8_t> donnees) override;
+    Succes vider() override;
+
+    std::uint64_t octets_ecrits() const { return ecrits_; }
+    std::size_t vidages() const { return vidages_; }
+    std::size_t positionnements() const { return positionnements_; }
+
+  private:
+    plateforme::Peripherique& dessous_;
+    Pannes pannes_;
+    std::uint64_t position_ = 0;
+    std::uint64_t ecrits_ = 0;
+    std::size_t vidages_ = 0;
+    std::size_t positionnements_ = 0;
+};
+
+// Fichier creux de `taille` octets ouvert en lecture-écriture : un disque sur fichier.
+plateforme::Fichier creer_disque_fichier(const std::filesystem::path& chemin, std::uint64_t taille);
+
+}  // namespace velmora::soutien
