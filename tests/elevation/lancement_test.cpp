@@ -68,7 +68,8 @@ TEST(Lancement, ConsentementAccordeInstallateurReelQuiRefuse) {
     for (const auto& appel : journal) {
         EXPECT_EQ(appel.script, "elevation");
         EXPECT_TRUE(appel.arguments_conformes);
-        EXPECT_EQ(appel.variables.at("VELMORA_EXECUTABLE"), plateforme::chemin_executable()->octets);
+        EXPECT_EQ(appel.variables.at("VELMORA_EXECUTABLE"),
+                  plateforme::chemin_executable()->octets);
         auto demande = installateur::decoder_demande(appel.variables.at("VELMORA_DEMANDE"));
         ASSERT_TRUE(demande) << demande.message();
         EXPECT_EQ(demande->chemin, chemin_image);
@@ -109,8 +110,7 @@ TEST(Lancement, PowershellAbsent) {
     soutien::ScenarioLancement scenario({});
     soutien::DossierTemporaire vide;
     const auto path = plateforme::variable_environnement("PATH");
-    plateforme::definir_variable_environnement(
-        "PATH", ChaineSysteme{vide.chemin().string()});
+    plateforme::definir_variable_environnement("PATH", ChaineSysteme{vide.chemin().string()});
     const auto recus = tache(chemin_image, "PhysicalDrive7");
     plateforme::definir_variable_environnement("PATH", path);
     EXPECT_EQ(refus_unique(recus),

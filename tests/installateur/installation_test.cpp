@@ -34,7 +34,8 @@ std::string inventaire(const disques::Disque& d) {
            R"(,"Path":"\\\\?\\usbstor#7","UniqueId":"ABC"}])";
 }
 
-const std::string volumes_cle = R"(["\\\\.\\E:","\\\\?\\Volume{0a1b2c3d-0000-1111-2222-333344445555}\\"])";
+const std::string volumes_cle =
+    R"(["\\\\.\\E:","\\\\?\\Volume{0a1b2c3d-0000-1111-2222-333344445555}\\"])";
 
 std::vector<soutien::Reponse> reponses_completes(const disques::Disque& d) {
     const auto inv = soutien::reponse_inventaire(inventaire(d));
@@ -120,8 +121,8 @@ TEST_F(Installation, ReussieDeBoutEnBout) {
     const auto ecrit = soutien::lire_fichier(cle);
     ASSERT_EQ(ecrit.size(), taille_cle);
     const auto& image = archive.image;
-    EXPECT_TRUE(std::equal(image.begin() + 34 * 512, image.end() - 33 * 512,
-                           ecrit.begin() + 34 * 512));
+    EXPECT_TRUE(
+        std::equal(image.begin() + 34 * 512, image.end() - 33 * 512, ecrit.begin() + 34 * 512));
     EXPECT_EQ(std::string(ecrit.begin() + 512, ecrit.begin() + 520), "EFI PART");
     EXPECT_EQ(lire_u64(ecrit, 512 + 32), taille_cle / 512 - 1);  // AlternateLBA
     EXPECT_EQ(std::string(ecrit.end() - 512, ecrit.end() - 504), "EFI PART");
@@ -181,13 +182,8 @@ TEST_F(Installation, EchecsAChaqueEtape) {
          "Accès refusé. (os error 5)",
          false,
          false},
-        {"écriture qui échoue",
-         demande(),
-         reponses_completes(cle_type()),
-         [](soutien::FauxAcces& a) { a.utiliser_memoire(16 * 1024); },
-         "",
-         true,
-         true},
+        {"écriture qui échoue", demande(), reponses_completes(cle_type()),
+         [](soutien::FauxAcces& a) { a.utiliser_memoire(16 * 1024); }, "", true, true},
     };
     for (auto& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -203,7 +199,9 @@ TEST_F(Installation, EchecsAChaqueEtape) {
         EXPECT_EQ(refus->message.rfind(c.message, 0), 0u) << refus->message;
         EXPECT_EQ(refus->message.ends_with(suffixe_ecriture_partielle), c.suffixe)
             << refus->message;
-        if (!c.suffixe) EXPECT_EQ(refus->message, c.message);
+        if (!c.suffixe) {
+            EXPECT_EQ(refus->message, c.message);
+        }
         bool disque_ouvert = false;
         for (const auto& l : acces_cas.journal()) disque_ouvert |= l.rfind("ouvrir_disque", 0) == 0;
         EXPECT_EQ(disque_ouvert, c.disque_touche);

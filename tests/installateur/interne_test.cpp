@@ -83,11 +83,16 @@ TEST(Interne, BoucleLocaleSeulement) {
     std::array<std::uint8_t, 16> deux = un;
     deux[15] = 2;
     const std::pair<AdresseSocket, bool> cas[] = {
-        {ipv4(127, 0, 0, 1), true},   {ipv4(127, 0, 0, 2), true},
-        {ipv4(127, 255, 9, 1), true}, {ipv6(un), true},
-        {ipv4(0, 0, 0, 0), false},    {ipv4(192, 168, 1, 10), false},
-        {ipv4(128, 0, 0, 1), false},  {ipv6(mappee), false},
-        {ipv6({}), false},            {ipv6(deux), false},
+        {ipv4(127, 0, 0, 1), true},
+        {ipv4(127, 0, 0, 2), true},
+        {ipv4(127, 255, 9, 1), true},
+        {ipv6(un), true},
+        {ipv4(0, 0, 0, 0), false},
+        {ipv4(192, 168, 1, 10), false},
+        {ipv4(128, 0, 0, 1), false},
+        {ipv6(mappee), false},
+        {ipv6({}), false},
+        {ipv6(deux), false},
     };
     for (const auto& [adresse, attendu] : cas) {
         EXPECT_EQ(est_boucle_locale(adresse), attendu) << texte_adresse(adresse);
@@ -117,8 +122,7 @@ TEST(Interne, DemandesRefuseesAvantTouteConnexion) {
     const Cas cas[] = {
         {"indécodable", depuis_utf8("pas de la base64 !"), std::nullopt},
         {"remplissage", depuis_utf8(*valide + "=="), std::nullopt},
-        {"caractères après le JSON", depuis_utf8(soutien::base64_url(*json + " x")),
-         std::nullopt},
+        {"caractères après le JSON", depuis_utf8(soutien::base64_url(*json + " x")), std::nullopt},
         {"JSON vide", depuis_utf8(""), "EOF while parsing a value at line 1 column 0\n"},
         {"adresse nulle", depuis_utf8(*encoder_demande(demande_type(ipv4(0, 0, 0, 0)))),
          std::string(message_adresse_invalide) + "\n"},
@@ -168,8 +172,8 @@ TEST(Interne, NonceEnvoyePuisRefusPourUneMauvaiseConfirmation) {
     EXPECT_EQ(s.erreur, "");
     const auto recues = connexions_recues(*ecouteur);
     ASSERT_EQ(recues.size(), 1u);
-    EXPECT_EQ(recues[0], d.nonce + "\n{\"Refuse\":\"" + std::string(message_identite_invalide) +
-                             "\"}\n");
+    EXPECT_EQ(recues[0],
+              d.nonce + "\n{\"Refuse\":\"" + std::string(message_identite_invalide) + "\"}\n");
 }
 
 }  // namespace
