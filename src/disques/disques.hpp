@@ -1,26 +1,65 @@
 // Inventaire des disques USB éligibles, et accès exclusif à la clé choisie.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "commun/resultat.hpp"
+#include "commun/texte.hpp"
 #include "disques/disque.hpp"
 #include "plateforme/plateforme.hpp"
 
 namespace velmora::disques {
 
+// Un service Storage bloqué ne doit figer ni la fenêtre ni l'installateur.
+inline constexpr std::chrono::seconds delai_inventaire{120};
+
 // Les disques USB éligibles, dans l'ordre de la requête ; vide n'est pas un échec.
 Resultat<std::vector<Disque>> lister_disques();
 
-// Les volumes verrouillés et démontés, puis le disque brut ; fermer le disque d'abord.
+// La même chose avec d'autres réglages (les tests raccourcissent le délai, ou nomment un
+// programme absent).
+struct ReglagesInventaire {
+    std::chrono::milliseconds delai = delai_inventaire;
+    std::optional<ChaineSysteme> programme;  // powershell.exe du système quand vide
+};
+Resultat<std::vector<Disque>> lister_disques(const ReglagesInventaire& reglages);
+
+// Les lignes retenues (chemin non vide, taille non nulle), dans leur ordre, en disques.
+std::vector<Disque> retenir_disques(const std::vector<Entree>& entrees);
+
+// Le numéro de « PhysicalDriveN » : des chiffres, un « + » permis devant, sur 32 bits.
+std::optional<std::uint32_t> lire_numero_disque(std::string_view identifiant);
+// « \\?\Volume{…36 signes…}\ » ou « \\.\X: ».
+bool est_chemin_volume(std::string_view chemin);
+
+// Les volumes verrouillés et démontés, puis le disque brut. Le détruire ferme tout, le disque
+// brut d'abord, puis les volumes dans l'ordre de la liste.
 struct AccesExclusif {
     std::vector<std::unique_ptr<plateforme::Volume>> volumes;
     std::unique_ptr<plateforme::Peripherique> disque_physique;
+
+    AccesExclusif() = default;
+    AccesExclusif(AccesExclusif&&) noexcept = default;
+    AccesExclusif& operator=(AccesExclusif&& autre) noexcept;
+    ~AccesExclusif();
+    void fermer();
 };
 
+// La clé est encore dans un inventaire neuf, identique en tout, à secteurs de 512 octets.
 Succes verifier_cle_selectionnee(const Disque& disque);
+
 Resultat<AccesExclusif> ouvrir_cle_exclusive(const Disque& disque,
                                              plateforme::AccesPeripheriques& acces);
+// La même chose avec une autre vérification d'identité que l'inventaire (tests).
+using Verification = std::function<Succes(const Disque&)>;
+Resultat<AccesExclusif> ouvrir_cle_exclusive(const Disque& disque,
+                                             plateforme::AccesPeripheriques& acces,
+                                             const Verification& verifier);
 
 }  // namespace velmora::disques

@@ -62,21 +62,35 @@ TEST(LireTableGpt, ChaqueExigenceEtSesBornes) {
         {"octet 200 de l'en-tête hors HeaderSize 92", true, {}, octet(512 + 200)},
         {"octet 200 de l'en-tête sous HeaderSize 300", false,
          [](ModeleImage& m) { m.taille_entete = 300; }, octet(512 + 200)},
-        {"remplissage au-delà de HeaderSize", true, [](ModeleImage& m) { m.remplissage_entete = 0xA5; }},
+        {"remplissage au-delà de HeaderSize", true,
+         [](ModeleImage& m) { m.remplissage_entete = 0xA5; }},
         {"octet du DiskGUID", false, {}, octet(512 + 60)},
         {"CRC d'en-tête faux", false, [](ModeleImage& m) { m.crc_entete = 0x12345678; }},
         {"octet du tableau d'entrées", false, {}, octet(1024 + 5000)},
         {"octet d'une entrée vide à la fin", false, {}, octet(17407)},
         {"CRC des entrées faux", false, [](ModeleImage& m) { m.crc_entrees = 0; }},
-        {"octets du MBR hors 450, 510, 511", true, {},
-         [](std::vector<std::uint8_t>& t) { t[0] = 0xEB; t[446] = 0x80; t[458] ^= 0xFF; t[509] = 7; }},
+        {"octets du MBR hors 450, 510, 511",
+         true,
+         {},
+         [](std::vector<std::uint8_t>& t) {
+             t[0] = 0xEB;
+             t[446] = 0x80;
+             t[458] ^= 0xFF;
+             t[509] = 7;
+         }},
         {"révision 1.0", true, [](ModeleImage& m) { m.revision = 0x00010000; }},
         {"autre révision", true, [](ModeleImage& m) { m.revision = 0x00020005; }},
         {"type MBR 0x83", false, [](ModeleImage& m) { m.type_mbr = 0x83; }},
         {"0xEE dans le deuxième enregistrement", false,
          [](ModeleImage& m) { m.enregistrement_protecteur = 1; }},
-        {"signature MBR 55 AB", false, [](ModeleImage& m) { m.signature_mbr = {0x55, 0xAB}; }},
-        {"signature MBR AA 55", false, [](ModeleImage& m) { m.signature_mbr = {0xAA, 0x55}; }},
+        {"signature MBR 55 AB", false,
+         [](ModeleImage& m) {
+             m.signature_mbr = {0x55, 0xAB};
+         }},
+        {"signature MBR AA 55", false,
+         [](ModeleImage& m) {
+             m.signature_mbr = {0xAA, 0x55};
+         }},
         {"signature EFI PARU", false, [](ModeleImage& m) { m.signature = "EFI PARU"; }},
         {"MyLBA 2", false, [](ModeleImage& m) { m.mon_lba = 2; }},
         {"PartitionEntryLBA 3", false, [](ModeleImage& m) { m.lba_entrees = 3; }},
@@ -85,13 +99,27 @@ TEST(LireTableGpt, ChaqueExigenceEtSesBornes) {
         {"AlternateLBA 67", false, [](ModeleImage& m) { m.lba_secours = 67; }},
         {"AlternateLBA 68", true, [](ModeleImage& m) { m.lba_secours = 68; }},
         {"LastUsableLBA = AlternateLBA - 33", true,
-         [](ModeleImage& m) { m.lba_secours = 200; m.dernier_utilisable = 167; }},
+         [](ModeleImage& m) {
+             m.lba_secours = 200;
+             m.dernier_utilisable = 167;
+         }},
         {"LastUsableLBA = AlternateLBA - 32", false,
-         [](ModeleImage& m) { m.lba_secours = 200; m.dernier_utilisable = 168; }},
+         [](ModeleImage& m) {
+             m.lba_secours = 200;
+             m.dernier_utilisable = 168;
+         }},
         {"entrée 2 finit sur LastUsableLBA", true,
-         [](ModeleImage& m) { m.lba_secours = 200; m.dernier_utilisable = 150; m.partitions = trois(150); }},
+         [](ModeleImage& m) {
+             m.lba_secours = 200;
+             m.dernier_utilisable = 150;
+             m.partitions = trois(150);
+         }},
         {"entrée 2 un secteur au-delà", false,
-         [](ModeleImage& m) { m.lba_secours = 200; m.dernier_utilisable = 150; m.partitions = trois(151); }},
+         [](ModeleImage& m) {
+             m.lba_secours = 200;
+             m.dernier_utilisable = 150;
+             m.partitions = trois(151);
+         }},
         {"quatrième partition quelconque", true,
          [](ModeleImage& m) {
              auto p = trois(90);
@@ -99,13 +127,29 @@ TEST(LireTableGpt, ChaqueExigenceEtSesBornes) {
              m.partitions = p;
          }},
         {"nom en capitales", false,
-         [](ModeleImage& m) { auto p = trois(90); p[0].nom = nom16("Grub-bios"); m.partitions = p; }},
+         [](ModeleImage& m) {
+             auto p = trois(90);
+             p[0].nom = nom16("Grub-bios");
+             m.partitions = p;
+         }},
         {"noms dans un autre ordre", false,
-         [](ModeleImage& m) { auto p = trois(90); std::swap(p[0].nom, p[1].nom); m.partitions = p; }},
+         [](ModeleImage& m) {
+             auto p = trois(90);
+             std::swap(p[0].nom, p[1].nom);
+             m.partitions = p;
+         }},
         {"nom suivi d'autres caractères", false,
-         [](ModeleImage& m) { auto p = trois(90); p[2].nom = nom16("velmora-systeme2"); m.partitions = p; }},
+         [](ModeleImage& m) {
+             auto p = trois(90);
+             p[2].nom = nom16("velmora-systeme2");
+             m.partitions = p;
+         }},
         {"nom vide", false,
-         [](ModeleImage& m) { auto p = trois(90); p[1].nom.clear(); m.partitions = p; }},
+         [](ModeleImage& m) {
+             auto p = trois(90);
+             p[1].nom.clear();
+             m.partitions = p;
+         }},
     };
     for (const auto& c : cas) {
         ModeleImage m;
@@ -117,7 +161,9 @@ TEST(LireTableGpt, ChaqueExigenceEtSesBornes) {
         if (!table) {
             EXPECT_EQ(table.message(), table_inattendue) << c.nom;
         }
-        if (table) EXPECT_EQ(table->lba_secours, m.lba_secours) << c.nom;
+        if (table) {
+            EXPECT_EQ(table->lba_secours, m.lba_secours) << c.nom;
+        }
     }
 }
 
@@ -130,11 +176,15 @@ TEST(NomPartition, UnitesUtf16) {
         {u"grub-bios", "grub-bios"},
         {u"", ""},
         {u"caf\u00e9", "caf\xc3\xa9"},
-        {std::u16string{0xD83D, 0xDE00}, "\xf0\x9f\x98\x80"},           // paire complète
-        {std::u16string{'a', 0xD83D, 'b'}, "a\xef\xbf\xbd" "b"},         // haute isolée
-        {std::u16string{0xDE00, 'c'}, "\xef\xbf\xbd" "c"},               // basse isolée
-        {std::u16string(36, u'x'), std::string(36, 'x')},                // sans zéro final
-        {std::u16string{'a', 'b', 0, 'c'}, "ab"},                        // arrêt au premier zéro
+        {std::u16string{0xD83D, 0xDE00}, "\xf0\x9f\x98\x80"},  // paire complète
+        {std::u16string{'a', 0xD83D, 'b'},
+         "a\xef\xbf\xbd"
+         "b"},  // haute isolée
+        {std::u16string{0xDE00, 'c'},
+         "\xef\xbf\xbd"
+         "c"},                                             // basse isolée
+        {std::u16string(36, u'x'), std::string(36, 'x')},  // sans zéro final
+        {std::u16string{'a', 'b', 0, 'c'}, "ab"},          // arrêt au premier zéro
     };
     for (const auto& c : cas) {
         std::array<std::uint8_t, taille_entrees> entrees{};

@@ -84,7 +84,8 @@ TEST(LecteurGzip, DonneesAbimeesOuEnTrop) {
     milieu[milieu.size() / 2] ^= 0xFF;
     const std::vector<Cas> cas = {
         {"zéros après le dernier membre", ajoute(std::vector<std::uint8_t>(16, 0))},
-        {"texte après le dernier membre", ajoute({'f', 'i', 'n', '\n', 'x', 'y', 'z', 'w', 'a', 'b'})},
+        {"texte après le dernier membre",
+         ajoute({'f', 'i', 'n', '\n', 'x', 'y', 'z', 'w', 'a', 'b'})},
         {"CRC du membre faux", change(8)},
         {"longueur du membre fausse", change(1)},
         {"données deflate abîmées", milieu},

@@ -25,7 +25,8 @@ TEST(Sha256, VecteursConnus) {
 
 TEST(Sha256, MorceauxQuelconquesMemeEmpreinte) {
     std::vector<std::uint8_t> donnees(200000);
-    for (std::size_t i = 0; i < donnees.size(); ++i) donnees[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    for (std::size_t i = 0; i < donnees.size(); ++i)
+        donnees[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
     velmora::plateforme::Sha256 entier;
     entier.ajouter(donnees);
     velmora::plateforme::Sha256 morceaux;

@@ -47,9 +47,13 @@ std::vector<std::uint8_t> gzip(std::span<const std::uint8_t> donnees, int membre
 std::string sha256_hex(std::span<const std::uint8_t> donnees) {
     plateforme::Sha256 sha;
     sha.ajouter(donnees);
+    return hexadecimal(sha.finir());
+}
+
+std::string hexadecimal(std::span<const std::uint8_t> octets) {
     static constexpr char chiffres[] = "0123456789abcdef";
     std::string texte;
-    for (const auto o : sha.finir()) {
+    for (const auto o : octets) {
         texte += chiffres[o >> 4];
         texte += chiffres[o & 0xF];
     }
@@ -76,12 +80,14 @@ std::string texte_somme(std::string_view somme_hex, std::string_view nom, FormeS
 
 void ecrire_fichier(const std::filesystem::path& chemin, std::span<const std::uint8_t> octets) {
     std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(octets.data()), static_cast<std::streamsize>(octets.size()));
+    f.write(reinterpret_cast<const char*>(octets.data()),
+            static_cast<std::streamsize>(octets.size()));
     if (!f) throw std::runtime_error("écriture de " + chemin.string());
 }
 
 void ecrire_fichier(const std::filesystem::path& chemin, std::string_view texte) {
-    ecrire_fichier(chemin, std::span(reinterpret_cast<const std::uint8_t*>(texte.data()), texte.size()));
+    ecrire_fichier(chemin,
+                   std::span(reinterpret_cast<const std::uint8_t*>(texte.data()), texte.size()));
 }
 
 std::vector<std::uint8_t> lire_fichier(const std::filesystem::path& chemin) {

@@ -18,6 +18,7 @@ std::vector<std::uint8_t> gzip(std::span<const std::uint8_t> donnees, int membre
                                int niveau = 6);
 
 std::string sha256_hex(std::span<const std::uint8_t> donnees);
+std::string hexadecimal(std::span<const std::uint8_t> octets);
 
 // Les formes usuelles d'une somme .sha256.
 enum class FormeSomme {

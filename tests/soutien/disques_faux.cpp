@@ -18,7 +18,8 @@ Succes DisqueMemoire::positionner(std::uint64_t position) {
 
 Resultat<std::size_t> DisqueMemoire::lire(std::span<std::uint8_t> tampon) {
     if (position_ >= taille_) return std::size_t{0};
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(tampon.size(), taille_ - position_));
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(tampon.size(), taille_ - position_));
     const auto lu = contenu(position_, n);
     std::copy(lu.begin(), lu.end(), tampon.begin());
     position_ += n;
@@ -27,7 +28,8 @@ Resultat<std::size_t> DisqueMemoire::lire(std::span<std::uint8_t> tampon) {
 
 Resultat<std::size_t> DisqueMemoire::ecrire(std::span<const std::uint8_t> donnees) {
     if (position_ >= taille_) return std::size_t{0};
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(donnees.size(), taille_ - position_));
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(donnees.size(), taille_ - position_));
     for (std::size_t i = 0; i < n; ++i) octets_[(position_ + i) % octets_.size()] = donnees[i];
     position_ += n;
     return n;
@@ -81,11 +83,18 @@ Succes DisqueFautif::vider() {
     return dessous_.vider();
 }
 
-plateforme::Fichier creer_disque_fichier(const std::filesystem::path& chemin, std::uint64_t taille) {
+plateforme::Fichier creer_disque_fichier(const std::filesystem::path& chemin,
+                                         std::uint64_t taille) {
     { std::ofstream(chemin, std::ios::binary | std::ios::trunc); }
-    std::filesystem::resize_file(chemin, taille);  // creux : rien n'est alloué
     auto f = plateforme::ouvrir_lecture_ecriture(chaine_systeme(chemin));
     if (!f) throw std::runtime_error(f.message());
+    // Un octet au bout : le fichier est creux (resize_file de MinGW refuse les Tio).
+    if (taille > 0) {
+        const std::uint8_t zero = 0;
+        if (!f->positionner(taille - 1) || !plateforme::ecrire_tout(*f, std::span(&zero, 1))) {
+            throw std::runtime_error("disque fichier de " + std::to_string(taille) + " octets");
+        }
+    }
     return std::move(*f);
 }
 

@@ -33,12 +33,12 @@ class DisqueMemoire final : public plateforme::Peripherique {
 };
 
 struct Pannes {
-    std::optional<std::uint64_t> plein_a;       // rien n'est écrit à partir de cet octet
-    std::optional<std::uint32_t> code_vider;    // vider() échoue avec ce code du système
+    std::optional<std::uint64_t> plein_a;     // rien n'est écrit à partir de cet octet
+    std::optional<std::uint32_t> code_vider;  // vider() échoue avec ce code du système
     std::optional<std::uint32_t> code_positionner;
-    std::size_t positionnement_en_echec = 0;    // rang (dès 0) du positionnement qui échoue
+    std::size_t positionnement_en_echec = 0;  // rang (dès 0) du positionnement qui échoue
     std::optional<std::uint32_t> code_lire;
-    std::uint64_t lire_a = 0;                   // les lectures à partir de cet octet échouent
+    std::uint64_t lire_a = 0;  // les lectures à partir de cet octet échouent
 };
 
 // Enrobe un disque, compte ses appels et injecte les pannes demandées.

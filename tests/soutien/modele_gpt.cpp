@@ -22,7 +22,8 @@ std::uint64_t dernier_utilisable(const ModeleImage& m) {
 
 std::vector<std::uint8_t> entrees(const ModeleImage& m) {
     std::vector<std::uint8_t> t(16384);
-    const auto parts = m.partitions.value_or(partitions_velmora(m.premier_utilisable, dernier_utilisable(m)));
+    const auto parts =
+        m.partitions.value_or(partitions_velmora(m.premier_utilisable, dernier_utilisable(m)));
     for (std::size_t i = 0; i < parts.size() && i < 128; ++i) {
         const auto e = std::span(t).subspan(i * 128, 128);
         const auto& p = parts[i];
@@ -39,9 +40,8 @@ std::vector<std::uint8_t> entrees(const ModeleImage& m) {
     return t;
 }
 
-std::vector<std::uint8_t> entete(const ModeleImage& m, std::uint64_t mon_lba,
-                                 std::uint64_t alterne, std::uint64_t lba_entrees,
-                                 std::span<const std::uint8_t> tableau) {
+std::vector<std::uint8_t> entete(const ModeleImage& m, std::uint64_t mon_lba, std::uint64_t alterne,
+                                 std::uint64_t lba_entrees, std::span<const std::uint8_t> tableau) {
     std::vector<std::uint8_t> s(512, m.remplissage_entete);
     const std::size_t taille = std::min<std::size_t>(m.taille_entete, 512);
     std::fill(s.begin() + 8, s.begin() + std::max<std::size_t>(taille, 92), 0);
@@ -64,8 +64,7 @@ std::vector<std::uint8_t> entete(const ModeleImage& m, std::uint64_t mon_lba,
 }  // namespace
 
 std::uint32_t crc32_ieee(std::span<const std::uint8_t> octets) {
-    return static_cast<std::uint32_t>(
-        ::crc32(0L, octets.data(), static_cast<uInt>(octets.size())));
+    return static_cast<std::uint32_t>(::crc32(0L, octets.data(), static_cast<uInt>(octets.size())));
 }
 
 std::u16string nom16(const std::string& ascii) {
@@ -78,8 +77,14 @@ std::vector<PartitionModele> partitions_velmora(std::uint64_t premier, std::uint
     const std::uint64_t efi = std::max<std::uint64_t>(1, n / 4);
     std::vector<PartitionModele> p(3);
     p[0] = {nom16("grub-bios"), premier, premier + grub - 1, {0x48, 0x61, 0x68, 0x21}, {1}, 0};
-    p[1] = {nom16("velmora-efi"), premier + grub, premier + grub + efi - 1, {0x28, 0x73, 0x2A, 0xC1}, {2}, 0};
-    p[2] = {nom16("velmora-systeme"), premier + grub + efi, dernier, {0xAF, 0x3D, 0xC6, 0x0F}, {3}, 0};
+    p[1] = {nom16("velmora-efi"),
+            premier + grub,
+            premier + grub + efi - 1,
+            {0x28, 0x73, 0x2A, 0xC1},
+            {2},
+            0};
+    p[2] = {
+        nom16("velmora-systeme"), premier + grub + efi, dernier, {0xAF, 0x3D, 0xC6, 0x0F}, {3}, 0};
     return p;
 }
 
@@ -95,7 +100,8 @@ std::vector<std::uint8_t> tete_gpt(const ModeleImage& m) {
     t[510] = m.signature_mbr[0];
     t[511] = m.signature_mbr[1];
     const auto tableau = entrees(m);
-    const auto h = entete(m, m.mon_lba, m.lba_alterne.value_or(m.lba_secours), m.lba_entrees, tableau);
+    const auto h =
+        entete(m, m.mon_lba, m.lba_alterne.value_or(m.lba_secours), m.lba_entrees, tableau);
     std::copy(h.begin(), h.end(), t.begin() + 512);
     std::copy(tableau.begin(), tableau.end(), t.begin() + 1024);
     return t;
@@ -124,7 +130,8 @@ void remplir_contenu(std::span<std::uint8_t> bloc, std::uint64_t position, std::
                 std::fill(bloc.begin() + i, bloc.begin() + fin, 0);
                 break;
             case 2:
-                for (std::size_t k = i; k < fin; ++k) bloc[k] = texte[(position + k) % (sizeof texte - 1)];
+                for (std::size_t k = i; k < fin; ++k)
+                    bloc[k] = texte[(position + k) % (sizeof texte - 1)];
                 break;
             default:
                 for (std::size_t k = i; k < fin; ++k) {

@@ -21,7 +21,7 @@ struct PartitionModele {
 };
 
 struct ModeleImage {
-    std::uint64_t lba_secours = 127;     // AlternateLBA ; l'image finit par ce secteur
+    std::uint64_t lba_secours = 127;      // AlternateLBA ; l'image finit par ce secteur
     std::optional<std::uint64_t> octets;  // longueur produite ; défaut (lba_secours + 1) × 512
 
     std::uint8_t type_mbr = 0xEE;
@@ -45,8 +45,8 @@ struct ModeleImage {
 
     // Défaut : "grub-bios", "velmora-efi", "velmora-systeme" qui se partagent la zone utile.
     std::optional<std::vector<PartitionModele>> partitions;
-    bool secours = true;         // entrées et en-tête de secours à la fin
-    std::uint32_t graine = 1;    // contenu pseudo-aléatoire des partitions
+    bool secours = true;       // entrées et en-tête de secours à la fin
+    std::uint32_t graine = 1;  // contenu pseudo-aléatoire des partitions
 };
 
 std::uint32_t crc32_ieee(std::span<const std::uint8_t> octets);

@@ -27,10 +27,9 @@ Succes controler(Volume& volume, DWORD code) {
 class AccesWindows final : public AccesPeripheriques {
     Resultat<std::unique_ptr<Volume>> ouvrir_volume(const ChaineSysteme& chemin) override {
         auto v = std::make_unique<VolumeWindows>();
-        v->poignee.h = ::CreateFileW(windows::vers_utf16(chemin.octets).c_str(),
-                                     GENERIC_READ | GENERIC_WRITE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                     0, nullptr);
+        v->poignee.h =
+            ::CreateFileW(windows::vers_utf16(chemin.octets).c_str(), GENERIC_READ | GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
         if (!v->poignee.ok()) return echec(texte_derniere_erreur());
         return std::unique_ptr<Volume>(std::move(v));
     }

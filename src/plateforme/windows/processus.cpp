@@ -111,7 +111,8 @@ Resultat<bool> vider_tubes(Tube (&tubes)[2], std::optional<Horloge::time_point> 
             }
         }
         if (n == 0) return true;
-        const DWORD r = ::WaitForMultipleObjects(n, evenements, FALSE, millisecondes_restantes(fin));
+        const DWORD r =
+            ::WaitForMultipleObjects(n, evenements, FALSE, millisecondes_restantes(fin));
         if (r == WAIT_TIMEOUT) return false;
         if (r >= WAIT_OBJECT_0 + n) return echec(texte_derniere_erreur());
         if (auto ok = recolter(*quels[r - WAIT_OBJECT_0]); !ok) return ok.echec();

@@ -36,8 +36,7 @@ Resultat<std::wstring> bloc_environnement(const Commande& commande) {
     std::vector<std::wstring> ajoutees;
     for (const auto& [nom, valeur] : commande.environnement) {
         std::wstring n = vers_utf16(nom), v = vers_utf16(valeur.octets);
-        if (n.empty() || n.find(L'=') != std::wstring::npos || contient_nul(n) ||
-            contient_nul(v)) {
+        if (n.empty() || n.find(L'=') != std::wstring::npos || contient_nul(n) || contient_nul(v)) {
             return echec("Une variable d’environnement du programme est invalide.");
         }
         ajoutees.push_back(n + L"=" + v);
@@ -66,8 +65,7 @@ Resultat<std::wstring> bloc_environnement(const Commande& commande) {
     return bloc;
 }
 
-Resultat<std::wstring> ligne_de_commande(const std::wstring& programme,
-                                         const Commande& commande) {
+Resultat<std::wstring> ligne_de_commande(const std::wstring& programme, const Commande& commande) {
     if (programme.find(L'"') != std::wstring::npos) {
         return echec("Le chemin du programme est invalide.");
     }
@@ -75,7 +73,8 @@ Resultat<std::wstring> ligne_de_commande(const std::wstring& programme,
     std::wstring ligne = L"\"" + programme + L"\"";
     for (const auto& a : commande.arguments) {
         const std::wstring large = vers_utf16(a.octets);
-        if (contient_nul(large)) return echec("Un argument du programme contient un caractère nul.");
+        if (contient_nul(large))
+            return echec("Un argument du programme contient un caractère nul.");
         ligne.push_back(L' ');
         ajouter_argument(ligne, large);
     }

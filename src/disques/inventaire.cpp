@@ -1,0 +1,85 @@
+#include <algorithm>
+#include <string>
+
+#include "disques/disques.hpp"
+#include "disques/scripts.hpp"
+
+namespace velmora::disques {
+
+namespace {
+
+constexpr std::string_view nom_powershell = "powershell.exe";
+
+std::string texte_delai(std::chrono::milliseconds delai) {
+    const auto secondes =
+        std::max<std::int64_t>(1, std::chrono::ceil<std::chrono::seconds>(delai).count());
+    return std::to_string(secondes) + (secondes == 1 ? " seconde" : " secondes");
+}
+
+Disque vers_disque(const Entree& e) {
+    return Disque{"PhysicalDrive" + std::to_string(e.Number),
+                  e.FriendlyName.value_or("Support USB"), e.Size, e.LogicalSectorSize,
+                  *e.Path + ":" + e.UniqueId.value_or("")};
+}
+
+}  // namespace
+
+std::vector<Disque> retenir_disques(const std::vector<Entree>& entrees) {
+    std::vector<Disque> disques;
+    for (const auto& e : entrees) {
+        if (!e.Path || e.Path->empty() || e.Size == 0) continue;
+        disques.push_back(vers_disque(e));
+    }
+    return disques;
+}
+
+Resultat<std::vector<Disque>> lister_disques(const ReglagesInventaire& reglages) {
+    auto programme = reglages.programme ? Resultat<ChaineSysteme>(*reglages.programme)
+                                        : plateforme::chemin_powershell();
+    if (!programme) {
+        return echec(std::string(nom_powershell) + " est indisponible (" + programme.message() +
+                     ").");
+    }
+    // Aucune variable ajoutée, aucun drapeau : le programme partage la console de l'appelant.
+    const plateforme::Commande commande{*programme,
+                                        {depuis_utf8("-NoProfile"), depuis_utf8("-NonInteractive"),
+                                         depuis_utf8("-Command"), depuis_utf8(script_inventaire)},
+                                        {},
+                                        0};
+    auto execution = plateforme::executer_programme(commande, reglages.delai);
+    if (!execution) {
+        return echec(std::string(nom_powershell) + " est indisponible (" + execution.message() +
+                     ").");
+    }
+    if (!execution->termine) {
+        return echec(std::string(nom_powershell) + " n’a pas répondu dans le délai de " +
+                     texte_delai(reglages.delai) + ".");
+    }
+    const auto& fin = *execution->termine;
+    if (fin.code != 0) {
+        const std::string detail = utf8_avec_remplacement(fin.erreur);
+        return echec(std::string(nom_powershell) + " : " + std::string(rogner_espaces(detail)));
+    }
+    auto entrees = lire_entrees(fin.sortie);
+    if (!entrees) return entrees.echec();
+    return retenir_disques(*entrees);
+}
+
+Resultat<std::vector<Disque>> lister_disques() {
+    return lister_disques(ReglagesInventaire{});
+}
+
+Succes verifier_cle_selectionnee(const Disque& disque) {
+    auto disques = lister_disques();
+    if (!disques) return disques.echec();
+    const auto trouve = std::find(disques->begin(), disques->end(), disque);
+    if (trouve == disques->end()) {
+        return echec("La clé sélectionnée a changé. Actualise la liste des disques.");
+    }
+    if (trouve->secteur != 512) {
+        return echec("Cette image nécessite une clé à secteurs logiques de 512 octets.");
+    }
+    return {};
+}
+
+}  // namespace velmora::disques

@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "image/image.hpp"
+#include "soutien/archives.hpp"
+#include "soutien/disques_faux.hpp"
+#include "soutien/systeme.hpp"
+
+namespace {
+
+using namespace velmora;
+using namespace velmora::soutien;
+using image::lire_u32;
+using image::lire_u64;
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t Mio = 1 << 20;
+constexpr std::uint64_t Gio = Mio << 10;
+
+std::vector<std::uint8_t> lire_zone(const fs::path& chemin, std::uint64_t debut, std::size_t n) {
+    std::ifstream f(chemin, std::ios::binary);
+    f.seekg(static_cast<std::streamoff>(debut));
+    std::vector<std::uint8_t> v(n);
+    f.read(reinterpret_cast<char*>(v.data()), static_cast<std::streamsize>(n));
+    v.resize(static_cast<std::size_t>(f.gcount()));
+    return v;
+}
+
+struct Rapport {
+    std::string libelle;
+    float fraction;
+};
+
+class EcrireEtVerifier : public ::testing::Test {
+  protected:
+    void TearDown() override { EXPECT_TRUE(temporaire_.fichiers().empty()); }
+
+    image::ImageVerifiee verifiee(const ModeleImage& m) {
+        archive_ = ecrire_archive(travail_.chemin(), m);
+        auto r = image::verifier_image(archive_.systeme());
+        EXPECT_TRUE(r) << r.message();
+        return std::move(*r);
+    }
+
+    Succes ecrire(image::ImageVerifiee v, plateforme::Peripherique& disque, std::uint64_t k) {
+        return image::ecrire_et_verifier(std::move(v), disque, k, [&](std::string_view l, float f) {
+            rapports_.push_back({std::string(l), f});
+        });
+    }
+
+    // Les deux en-têtes et les entrées de secours d'une clé de `k` octets, après adaptation.
+    void verifier_gpt_adaptee(const fs::path& disque, std::uint64_t k) {
+        const std::uint64_t L = k / 512 - 1;
+        const auto mbr = lire_zone(disque, 0, 512);
+        const auto primaire = lire_zone(disque, 512, 512);
+        const auto secours = lire_zone(disque, L * 512, 512);
+        const auto entrees_secours = lire_zone(disque, (L - 32) * 512, 16384);
+        const auto entrees = lire_zone(disque, 1024, 16384);
+        ASSERT_EQ(secours.size(), 512u);
+        EXPECT_EQ(lire_u32(mbr, 458), L > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<std::uint32_t>(L));
+        EXPECT_EQ(mbr[450], 0xEE);
+        for (const auto* h : {&primaire, &secours}) {
+            auto copie = *h;
+            image::ecrire_u32(copie, 16, 0);
+            EXPECT_EQ(lire_u32(*h, 16), image::crc32(std::span(copie).first(lire_u32(*h, 12))));
+            EXPECT_EQ(lire_u64(*h, 48), L - 33);
+            EXPECT_EQ(lire_u32(*h, 88), image::crc32(entrees_secours));
+        }
+        EXPECT_EQ(lire_u64(primaire, 24), 1u);
+        EXPECT_EQ(lire_u64(primaire, 32), L);
+        EXPECT_EQ(lire_u64(primaire, 72), 2u);
+        EXPECT_EQ(lire_u64(secours, 24), L);
+        EXPECT_EQ(lire_u64(secours, 32), 1u);
+        EXPECT_EQ(lire_u64(secours, 72), L - 32);
+        EXPECT_EQ(entrees_secours, entrees);
+        EXPECT_TRUE(std::equal(entrees.begin(), entrees.end(), archive_.image.begin() + 1024));
+    }
+
+    // Chaque phase monte, finit à 1 et ne rapporte jamais 0 d'elle-même.
+    void verifier_rapports(std::uint64_t octets) {
+        const std::size_t blocs = static_cast<std::size_t>((octets + Mio - 1) / Mio);
+        ASSERT_EQ(rapports_.size(), 2 * blocs);
+        for (std::size_t phase = 0; phase < 2; ++phase) {
+            const std::string attendu =
+                phase == 0 ? "Écriture de l’image" : "Relecture et vérification de la clé";
+            float avant = 0;
+            for (std::size_t i = phase * blocs; i < (phase + 1) * blocs; ++i) {
+                EXPECT_EQ(rapports_[i].libelle, attendu);
+                EXPECT_GT(rapports_[i].fraction, avant);
+                avant = rapports_[i].fraction;
+            }
+            EXPECT_EQ(avant, 1.0f);
+        }
+    }
+
+    // sgdisk -v sur la clé écrite, là où il existe (Linux) ; sauté poliment sinon.
+    void verifier_sgdisk(const fs::path& disque) {
+        const auto chemin = disque.string();
+        fs::path sgdisk;
+        for (const char* c : {"/usr/sbin/sgdisk", "/sbin/sgdisk", "/usr/bin/sgdisk"}) {
+            if (chemin.front() == '/' && fs::exists(c)) sgdisk = c;
+        }
+        if (sgdisk.empty()) {
+            std::cout << "sgdisk absent : contrôle de la GPT par sgdisk sauté\n";
+            return;
+        }
+        const auto r = lancer(sgdisk, {"-v", chemin});
+        EXPECT_NE(r.sortie.find("No problems found"), std::string::npos) << r.sortie << r.erreur;
+    }
+
+    DossierTemporaire travail_;
+    TemporaireDetourne temporaire_;
+    ArchiveTest archive_;
+    std::vector<Rapport> rapports_;
+};
+
+TEST_F(EcrireEtVerifier, ClesDeTaillesDiverses) {
+    struct Cas {
+        const char* nom;
+        std::uint64_t lba_secours;
+        std::uint64_t en_plus;  // octets de la clé au-delà de l'image
+    };
+    const std::vector<Cas> cas = {
+        {"clé de la taille de l'image", 5000, 0},
+        {"un secteur de plus", 5000, 512},
+        {"image de 3 Mio tout rond, un secteur de plus", 3 * 2048 - 1, 512},
+        {"plusieurs Gio de plus", 5000, 5 * Gio},
+        {"au-delà de 2 Tio", 3 * 2048 - 1, 3 * (Gio << 10)},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        rapports_.clear();
+        ModeleImage m;
+        m.lba_secours = c.lba_secours;
+        auto v = verifiee(m);
+        const std::uint64_t s = v.octets;
+        const std::uint64_t k = s + c.en_plus;
+        const auto chemin = travail_.chemin() / "cle.bin";
+        {
+            auto disque = creer_disque_fichier(chemin, k);
+            auto r = ecrire(std::move(v), disque, k);
+            ASSERT_TRUE(r) << r.message();
+        }
+        EXPECT_EQ(fs::file_size(chemin), k) << "rien n'est écrit hors de la clé";
+        verifier_rapports(s);
+        if (c.en_plus == 0) {
+            EXPECT_EQ(lire_zone(chemin, 0, static_cast<std::size_t>(s)), archive_.image);
+        } else {
+            // L'image est en place, sauf les secteurs que l'adaptation réécrit.
+            auto sur_cle = lire_zone(chemin, 0, static_cast<std::size_t>(s));
+            EXPECT_TRUE(std::equal(sur_cle.begin() + 17408, sur_cle.begin() + 17408 + 4096,
+                                   archive_.image.begin() + 17408));
+            verifier_gpt_adaptee(chemin, k);
+            verifier_sgdisk(chemin);
+        }
+        fs::remove(chemin);
+    }
+}
+
+TEST_F(EcrireEtVerifier, CapaciteRefuseeAvantToutEcrit) {
+    ModeleImage m;
+    m.lba_secours = 3000;
+    const std::uint64_t s = 3001 * 512;
+    for (const std::uint64_t k : {s + 1, s + 513, s - 512, std::uint64_t{0}}) {
+        DisqueMemoire memoire(s + Mio);
+        DisqueFautif disque(memoire, {});
+        auto r = ecrire(verifiee(m), disque, k);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.message(), "La capacité de la clé ne convient pas à l’image.") << k;
+        EXPECT_EQ(disque.octets_ecrits(), 0u);
+        EXPECT_EQ(disque.positionnements(), 0u);
+        EXPECT_TRUE(rapports_.empty());
+        EXPECT_TRUE(temporaire_.fichiers().empty()) << "copie supprimée aussi en cas d’échec";
+    }
+}
+
+TEST_F(EcrireEtVerifier, Pannes) {
+    ModeleImage m;
+    m.lba_secours = 8000;  // 4 Mio environ : plusieurs blocs
+    const std::uint64_t s = 8001 * 512;
+    const std::uint64_t k = s + Mio;
+    struct Cas {
+        const char* nom;
+        Pannes pannes;
+        std::string attendu;
+        bool gpt_adaptee_possible;
+    };
+    const auto erreur = plateforme::texte_erreur_systeme(5);
+    Pannes plein, vider, lire, positionner_copie, positionner_relecture, lire_gpt;
+    plein.plein_a = s / 2 + 1000;
+    vider.code_vider = 5;
+    lire.code_lire = 5;
+    lire.lire_a = s / 2;
+    positionner_copie.code_positionner = 5;
+    positionner_relecture.code_positionner = 5;
+    positionner_relecture.positionnement_en_echec = 1;
+    lire_gpt.code_lire = 5;
+    lire_gpt.lire_a = s;  // l'image se relit, pas la GPT de secours
+    const std::vector<Cas> cas = {
+        {"clé pleine", plein, "failed to write whole buffer", false},
+        {"purge en échec", vider, erreur, false},
+        {"lecture en échec", lire, erreur, false},
+        {"positionnement initial en échec", positionner_copie, erreur, false},
+        {"positionnement avant relecture en échec", positionner_relecture, erreur, false},
+        {"relecture de la GPT adaptée en échec", lire_gpt, erreur, true},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        rapports_.clear();
+        DisqueMemoire memoire(k);
+        DisqueFautif disque(memoire, c.pannes);
+        auto r = ecrire(verifiee(m), disque, k);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.message(), c.attendu);
+        EXPECT_TRUE(temporaire_.fichiers().empty());
+        if (!c.gpt_adaptee_possible) {
+            EXPECT_LE(disque.octets_ecrits(), s) << "pas d'adaptation après un échec";
+        }
+    }
+}
+
+TEST_F(EcrireEtVerifier, FausseCapaciteDetectee) {
+    ModeleImage m;
+    m.lba_secours = 8000;
+    const std::uint64_t s = 8001 * 512;
+    const std::uint64_t k = 64 * Mio;
+    DisqueMemoire memoire(k, s / 2);  // la moitié de l'image boucle sur le début
+    DisqueFautif disque(memoire, {});
+    auto r = ecrire(verifiee(m), disque, k);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.message(), "Les données relues diffèrent de l’image Velmora.");
+    EXPECT_EQ(disque.octets_ecrits(), s) << "GPT non adaptée";
+    EXPECT_EQ(disque.vidages(), 1u);
+}
+
+TEST_F(EcrireEtVerifier, GptAdapteeQuiSeRelitMal) {
+    ModeleImage m;
+    m.lba_secours = 3000;
+    const std::uint64_t s = 3001 * 512;
+    const std::uint64_t k = s + Mio;
+    // Le dernier secteur annoncé n'existe pas : il retombe sur le secteur 0.
+    DisqueMemoire disque(k, k - 512);
+    auto r = ecrire(verifiee(m), disque, k);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.message(), "La table GPT adaptée n’a pas pu être vérifiée.");
+}
+
+TEST_F(EcrireEtVerifier, ArchiveChangeeApresLaVerification) {
+    ModeleImage m;
+    m.lba_secours = 4000;
+    auto v = verifiee(m);
+    const std::uint64_t s = v.octets;
+    // L'archive nommée devient autre chose : l'écriture lit la copie privée.
+    ModeleImage autre = m;
+    autre.graine = 99;
+    ecrire_fichier(archive_.chemin, gzip(fabriquer_image(autre)));
+    DisqueMemoire disque(s);
+    auto r = ecrire(std::move(v), disque, s);
+    ASSERT_TRUE(r) << r.message();
+    EXPECT_EQ(disque.contenu(0, static_cast<std::size_t>(s)), archive_.image);
+    fs::remove(archive_.chemin);
+}
+
+}  // namespace

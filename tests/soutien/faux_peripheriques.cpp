@@ -1,0 +1,154 @@
+#include "soutien/faux_peripheriques.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace velmora::soutien {
+
+struct FauxAcces::Etat {
+    std::vector<std::string> journal;
+    std::map<std::pair<std::string, std::string>, std::string> echecs;
+    std::size_t ouvertes = 0;
+    std::optional<std::filesystem::path> fichier;
+    std::shared_ptr<std::vector<std::uint8_t>> memoire =
+        std::make_shared<std::vector<std::uint8_t>>(1 << 20);
+
+    // Note l'appel ; rend le message d'échec prévu pour lui, s'il y en a un.
+    std::optional<std::string> noter(const std::string& operation, const std::string& chemin) {
+        journal.push_back(operation + " " + chemin);
+        const auto e = echecs.find({operation, chemin});
+        if (e == echecs.end()) return std::nullopt;
+        return e->second;
+    }
+};
+
+namespace {
+
+class FauxVolume final : public plateforme::Volume {
+  public:
+    FauxVolume(std::shared_ptr<FauxAcces::Etat> e, std::string c)
+        : etat(std::move(e)), chemin(std::move(c)) {
+        ++etat->ouvertes;
+    }
+    ~FauxVolume() override {
+        etat->journal.push_back("fermer_volume " + chemin);
+        --etat->ouvertes;
+    }
+    std::shared_ptr<FauxAcces::Etat> etat;
+    std::string chemin;
+};
+
+class MemoireDisque final : public plateforme::Peripherique {
+  public:
+    explicit MemoireDisque(std::shared_ptr<std::vector<std::uint8_t>> m) : octets(std::move(m)) {}
+    Succes positionner(std::uint64_t p) override {
+        position = p;
+        return {};
+    }
+    Resultat<std::size_t> lire(std::span<std::uint8_t> tampon) override {
+        if (position >= octets->size()) return std::size_t{0};
+        const std::size_t n = std::min<std::uint64_t>(tampon.size(), octets->size() - position);
+        std::memcpy(tampon.data(), octets->data() + position, n);
+        position += n;
+        return n;
+    }
+    Resultat<std::size_t> ecrire(std::span<const std::uint8_t> donnees) override {
+        if (position >= octets->size()) return std::size_t{0};
+        const std::size_t n = std::min<std::uint64_t>(donnees.size(), octets->size() - position);
+        std::memcpy(octets->data() + position, donnees.data(), n);
+        position += n;
+        return n;
+    }
+    Succes vider() override { return {}; }
+    std::shared_ptr<std::vector<std::uint8_t>> octets;
+    std::uint64_t position = 0;
+};
+
+// Le disque rendu : note sa fermeture, délègue le reste.
+class FauxDisque final : public plateforme::Peripherique {
+  public:
+    FauxDisque(std::shared_ptr<FauxAcces::Etat> e, std::string c,
+               std::unique_ptr<plateforme::Peripherique> d)
+        : etat(std::move(e)), chemin(std::move(c)), dessous(std::move(d)) {
+        ++etat->ouvertes;
+    }
+    ~FauxDisque() override {
+        dessous.reset();
+        etat->journal.push_back("fermer_disque " + chemin);
+        --etat->ouvertes;
+    }
+    Succes positionner(std::uint64_t p) override { return dessous->positionner(p); }
+    Resultat<std::size_t> lire(std::span<std::uint8_t> t) override { return dessous->lire(t); }
+    Resultat<std::size_t> ecrire(std::span<const std::uint8_t> d) override {
+        return dessous->ecrire(d);
+    }
+    Succes vider() override { return dessous->vider(); }
+    std::shared_ptr<FauxAcces::Etat> etat;
+    std::string chemin;
+    std::unique_ptr<plateforme::Peripherique> dessous;
+};
+
+}  // namespace
+
+FauxAcces::FauxAcces() : etat_(std::make_shared<Etat>()) {}
+
+std::vector<std::string> FauxAcces::journal() const {
+    return etat_->journal;
+}
+
+std::size_t FauxAcces::ouvertes() const {
+    return etat_->ouvertes;
+}
+
+void FauxAcces::faire_echouer(const std::string& operation, const std::string& chemin,
+                              const std::string& message) {
+    etat_->echecs[{operation, chemin}] = message;
+}
+
+void FauxAcces::utiliser_fichier(const std::filesystem::path& fichier) {
+    etat_->fichier = fichier;
+}
+
+std::shared_ptr<std::vector<std::uint8_t>> FauxAcces::utiliser_memoire(std::size_t octets) {
+    etat_->fichier.reset();
+    etat_->memoire = std::make_shared<std::vector<std::uint8_t>>(octets);
+    return etat_->memoire;
+}
+
+Resultat<std::unique_ptr<plateforme::Volume>> FauxAcces::ouvrir_volume(const ChaineSysteme& c) {
+    if (auto e = etat_->noter("ouvrir_volume", c.octets)) return echec(*e);
+    return std::unique_ptr<plateforme::Volume>(std::make_unique<FauxVolume>(etat_, c.octets));
+}
+
+Succes FauxAcces::verrouiller(plateforme::Volume& volume) {
+    if (auto e = etat_->noter("verrouiller", dynamic_cast<FauxVolume&>(volume).chemin)) {
+        return echec(*e);
+    }
+    return {};
+}
+
+Succes FauxAcces::demonter(plateforme::Volume& volume) {
+    if (auto e = etat_->noter("demonter", dynamic_cast<FauxVolume&>(volume).chemin)) {
+        return echec(*e);
+    }
+    return {};
+}
+
+Resultat<std::unique_ptr<plateforme::Peripherique>> FauxAcces::ouvrir_disque(
+    const ChaineSysteme& c) {
+    if (auto e = etat_->noter("ouvrir_disque", c.octets)) return echec(*e);
+    std::unique_ptr<plateforme::Peripherique> dessous;
+    if (etat_->fichier) {
+        const auto u8 = etat_->fichier->u8string();
+        auto f =
+            plateforme::ouvrir_lecture_ecriture(ChaineSysteme{std::string(u8.begin(), u8.end())});
+        if (!f) return f.echec();
+        dessous = std::make_unique<plateforme::Fichier>(std::move(*f));
+    } else {
+        dessous = std::make_unique<MemoireDisque>(etat_->memoire);
+    }
+    return std::unique_ptr<plateforme::Peripherique>(
+        std::make_unique<FauxDisque>(etat_, c.octets, std::move(dessous)));
+}
+
+}  // namespace velmora::soutien

@@ -1,0 +1,168 @@
+// Faux powershell.exe des tests : vérifie ce qu'il reçoit et répond selon un scénario.
+//
+// Scénario : fichier texte nommé par la variable VELMORA_SCENARIO. Une ligne par appel, dans
+// l'ordre des appels ; lignes vides et lignes commençant par « # » ignorées :
+//
+//   appel script=NOM [code=N] [sortie=FICHIER] [erreur=FICHIER] [delai=MS]
+//
+//   NOM      le script que cet appel doit recevoir après -Command (table `scripts` plus bas :
+//            inventaire, volumes)
+//   code     code de sortie (0 par défaut)
+//   sortie   fichier, dans le dossier du scénario, copié octet pour octet sur la sortie
+//   erreur   de même pour l'erreur standard
+//   delai    attente en millisecondes avant de répondre
+//
+// Journal : VELMORA_SCENARIO suivi de « .journal ». Chaque appel y ajoute, avant de répondre,
+// une ligne :
+//
+//   appel script=NOM|inconnu arguments=conformes|non-conformes [VARIABLE=valeur]...
+//
+// avec chaque variable du script présente dans l'environnement (liste `variables`) ; les
+// valeurs sont codées en pourcent (octets hors de « ! » à « ~ », et « % »). Le numéro de
+// l'appel est le nombre de lignes déjà au journal : les appels se suivent, ils ne se
+// chevauchent pas.
+//
+// Fautes du faux lui-même, sur l'erreur standard, avec les codes : 90 scénario illisible,
+// 91 appel de trop, 92 arguments autres que -NoProfile -NonInteractive -Command SCRIPT,
+// 93 script autre que celui attendu, 94 variables autres que celles du script.
+//
+// Pour un nouveau script : une entrée dans `scripts` (son texte et ses variables), et, s'il
+// faut un comportement de plus, une clé de plus sur la ligne d'appel.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "disques/scripts.hpp"
+#include "plateforme/plateforme.hpp"
+#include "soutien/codage_pourcent.hpp"
+
+namespace {
+
+using velmora::ChaineSysteme;
+namespace plateforme = velmora::plateforme;
+namespace fs = std::filesystem;
+
+struct Script {
+    std::string nom;
+    std::string_view texte;
+    std::vector<std::string> variables;  // celles qui doivent être présentes
+};
+
+const std::vector<Script> scripts = {
+    {"inventaire", velmora::disques::script_inventaire, {}},
+    {"volumes", velmora::disques::script_volumes, {"VELMORA_NUMERO"}},
+};
+
+// Toutes les variables que reçoit un script ; chacune n'est permise qu'à ceux qui la demandent.
+const std::vector<std::string> variables = {"VELMORA_NUMERO", "VELMORA_EXECUTABLE",
+                                            "VELMORA_DEMANDE"};
+
+fs::path vers_chemin(const std::string& utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+[[noreturn]] void faute(int code, const std::string& texte) {
+    plateforme::ecrire_erreur("faux powershell : " + texte + "\n");
+    std::exit(code);
+}
+
+std::string lire(const fs::path& chemin) {
+    std::ifstream f(chemin, std::ios::binary);
+    if (!f) faute(90, "fichier illisible " + chemin.string());
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+std::vector<std::map<std::string, std::string>> lire_scenario(const fs::path& chemin) {
+    std::vector<std::map<std::string, std::string>> appels;
+    std::istringstream lignes(lire(chemin));
+    std::string ligne;
+    while (std::getline(lignes, ligne)) {
+        if (!ligne.empty() && ligne.back() == '\r') ligne.pop_back();
+        if (ligne.empty() || ligne[0] == '#') continue;
+        std::istringstream mots(ligne);
+        std::string mot;
+        mots >> mot;
+        if (mot != "appel") faute(90, "ligne inconnue : " + ligne);
+        std::map<std::string, std::string> appel;
+        while (mots >> mot) {
+            const auto egal = mot.find('=');
+            if (egal == std::string::npos) faute(90, "réglage sans valeur : " + mot);
+            const std::string cle = mot.substr(0, egal);
+            if (cle != "script" && cle != "code" && cle != "sortie" && cle != "erreur" &&
+                cle != "delai") {
+                faute(90, "réglage inconnu : " + cle);
+            }
+            appel[cle] = mot.substr(egal + 1);
+        }
+        appels.push_back(std::move(appel));
+    }
+    return appels;
+}
+
+std::size_t appels_passes(const fs::path& journal) {
+    std::ifstream f(journal, std::ios::binary);
+    std::size_t n = 0;
+    std::string ligne;
+    while (std::getline(f, ligne)) ++n;
+    return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto scenario = plateforme::variable_environnement("VELMORA_SCENARIO");
+    if (!scenario) faute(90, "VELMORA_SCENARIO absente");
+    const fs::path chemin = vers_chemin(scenario->octets);
+    const fs::path journal = vers_chemin(scenario->octets + ".journal");
+    const auto appels = lire_scenario(chemin);
+    const std::size_t rang = appels_passes(journal);
+
+    const auto arguments = plateforme::arguments_programme(argc, argv);
+    const bool conformes = arguments.size() == 4 && arguments[0].octets == "-NoProfile" &&
+                           arguments[1].octets == "-NonInteractive" &&
+                           arguments[2].octets == "-Command";
+    const Script* recu = nullptr;
+    for (const auto& s : scripts) {
+        if (conformes && arguments[3].octets == s.texte) recu = &s;
+    }
+    std::string ligne = "appel script=" + (recu ? recu->nom : std::string("inconnu")) +
+                        " arguments=" + (conformes ? "conformes" : "non-conformes");
+    std::vector<std::string> presentes;
+    for (const auto& v : variables) {
+        if (auto valeur = plateforme::variable_environnement(v)) {
+            ligne += " " + v + "=" + velmora::soutien::coder_pourcent(valeur->octets);
+            presentes.push_back(v);
+        }
+    }
+    {
+        std::ofstream f(journal, std::ios::binary | std::ios::app);
+        f << ligne << '\n';
+    }
+
+    if (rang >= appels.size()) faute(91, "appel imprévu n° " + std::to_string(rang + 1));
+    const auto& appel = appels[rang];
+    if (!conformes) faute(92, "arguments non conformes");
+    const auto attendu = appel.count("script") ? appel.at("script") : std::string();
+    if (recu == nullptr || recu->nom != attendu) {
+        faute(93, "script reçu « " + (recu ? recu->nom : std::string("inconnu")) +
+                      " », attendu « " + attendu + " »");
+    }
+    if (presentes != recu->variables) faute(94, "variables non conformes : " + ligne);
+
+    if (appel.count("delai")) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::stoll(appel.at("delai"))));
+    }
+    if (appel.count("sortie")) {
+        plateforme::ecrire_sortie(lire(chemin.parent_path() / vers_chemin(appel.at("sortie"))));
+    }
+    if (appel.count("erreur")) {
+        plateforme::ecrire_erreur(lire(chemin.parent_path() / vers_chemin(appel.at("erreur"))));
+    }
+    return appel.count("code") ? std::stoi(appel.at("code")) : 0;
+}
