@@ -5,6 +5,8 @@
 #include <thread>
 #include <variant>
 
+#include "commun/base64.hpp"
+
 namespace velmora::elevation {
 
 namespace {
@@ -13,23 +15,6 @@ using installateur::Evenement;
 
 constexpr auto attente_entre_essais = std::chrono::milliseconds(150);
 constexpr auto delai_nonce = std::chrono::seconds(2);
-
-std::string base64_url(std::span<const std::uint8_t> octets) {
-    static constexpr char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string texte;
-    std::size_t i = 0;
-    for (; i + 3 <= octets.size(); i += 3) {
-        const std::uint32_t v = (octets[i] << 16) | (octets[i + 1] << 8) | octets[i + 2];
-        for (int k = 18; k >= 0; k -= 6) texte += alphabet[(v >> k) & 63];
-    }
-    if (const std::size_t reste = octets.size() - i; reste > 0) {
-        std::uint32_t v = octets[i] << 16;
-        if (reste == 2) v |= octets[i + 1] << 8;
-        for (std::size_t k = 0; k <= reste; ++k) texte += alphabet[(v >> (18 - 6 * k)) & 63];
-    }
-    return texte;
-}
 
 // Même durée quel que soit l'endroit de la première différence.
 bool egal_temps_constant(std::string_view a, std::string_view b) {
@@ -122,7 +107,9 @@ Resultat<CanalOuvert> ouvrir_canal() {
     if (!tire) return tire.echec();
     auto adresse = ecouteur->adresse_locale();
     if (!adresse) return adresse.echec();
-    return CanalOuvert{std::move(*ecouteur), *adresse, base64_url(hasard)};
+    return CanalOuvert{std::move(*ecouteur), *adresse,
+                       base64::encoder(std::string_view(
+                           reinterpret_cast<const char*>(hasard.data()), hasard.size()))};
 }
 
 Succes suivre_canal(plateforme::Ecouteur ecouteur, std::string_view nonce,

@@ -4,10 +4,10 @@
 #include <array>
 #include <thread>
 
+#include "commun/base64.hpp"
 #include "installateur/demande.hpp"
 #include "installateur/installateur.hpp"
 #include "plateforme/plateforme.hpp"
-#include "soutien/base64_url.hpp"
 
 namespace velmora::installateur {
 namespace {
@@ -122,7 +122,7 @@ TEST(Interne, DemandesRefuseesAvantTouteConnexion) {
     const Cas cas[] = {
         {"indécodable", depuis_utf8("pas de la base64 !"), std::nullopt},
         {"remplissage", depuis_utf8(*valide + "=="), std::nullopt},
-        {"caractères après le JSON", depuis_utf8(soutien::base64_url(*json + " x")), std::nullopt},
+        {"caractères après le JSON", depuis_utf8(base64::encoder(*json + " x")), std::nullopt},
         {"JSON vide", depuis_utf8(""), "EOF while parsing a value at line 1 column 0\n"},
         {"adresse nulle", depuis_utf8(*encoder_demande(demande_type(ipv4(0, 0, 0, 0)))),
          std::string(message_adresse_invalide) + "\n"},
