@@ -51,9 +51,9 @@ Succes installer_image(const Demande& demande, SuiviProgression& suivi,
     if (!cle) return cle.echec();
     auto ecrit = image::ecrire_et_verifier(std::move(*image), *cle->disque_physique,
                                            demande.disque.octets, rapporteur);
-    // Disque brut d'abord : fermer un volume libère son verrou.
-    cle->disque_physique.reset();
-    for (auto& volume : cle->volumes) volume.reset();
+    // Quoi qu'il arrive, tout est fermé avant le rapport : disque brut d'abord, puis les
+    // volumes dans l'ordre de la liste (fermer un volume libère son verrou).
+    cle->fermer();
     if (!ecrit) return echec(ecrit.message() + std::string(suffixe_ecriture_partielle));
     return {};
 }

@@ -87,6 +87,19 @@ TEST(Lancement, ConsentementAccordeInstallateurReelQuiRefuse) {
     EXPECT_NE(nonces[0], nonces[1]);
 }
 
+// La limite ne couvre que l'attente du nonce : ici l'installateur prouvé met plus longtemps
+// qu'elle à répondre (son inventaire tarde), et son refus arrive quand même.
+TEST(Lancement, LaLimiteNeCompteQueJusquAuNonce) {
+    soutien::ScenarioLancement scenario(
+        {{"elevation", "accorde", VELMORA_USB, "", 0}, {"inventaire", "", "", "[]", 0, 2500}});
+    EXPECT_EQ(refus_unique(tache(chemin_image, cle.identifiant, 1s)),
+              installateur::message_identite_invalide);
+    const auto journal = scenario.journal();
+    ASSERT_EQ(journal.size(), 2u);
+    EXPECT_EQ(journal[1].script, "inventaire");
+    EXPECT_TRUE(journal[1].variables.empty());
+}
+
 TEST(Lancement, ConsentementRefuse) {
     soutien::ScenarioLancement scenario({{"elevation", "refuse", "", "", 1}});
     const auto debut = std::chrono::steady_clock::now();

@@ -67,6 +67,7 @@ ScenarioLancement::ScenarioLancement(const std::vector<ReponseLancement>& repons
         const auto& r = reponses[i];
         const std::string n = std::to_string(i + 1);
         scenario += "appel script=" + r.script + " code=" + std::to_string(r.code);
+        if (r.delai_ms > 0) scenario += " delai=" + std::to_string(r.delai_ms);
         if (!r.consentement.empty()) scenario += " consentement=" + r.consentement;
         if (!r.executable.empty()) scenario += " executable=" + coder_pourcent(r.executable);
         if (!r.sortie.empty()) {

@@ -17,11 +17,12 @@ namespace velmora::soutien {
 void installer_faux_powershell();
 
 struct ReponseLancement {
-    std::string script;        // "elevation" ou "selecteur"
+    std::string script;        // "elevation", "selecteur", ou "inventaire" de l'installateur
     std::string consentement;  // élévation : "accorde", "refuse" ou "attente"
     std::string executable;    // "accorde" : le programme lancé à la place de VELMORA_EXECUTABLE
     std::string sortie;        // sélecteur : octets imprimés tels quels
     int code = 0;
+    int delai_ms = 0;  // attente avant de répondre
 };
 
 struct AppelLancement {

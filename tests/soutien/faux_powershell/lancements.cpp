@@ -22,6 +22,9 @@ int accorder(const std::map<std::string, std::string>& appel) {
         executable = ChaineSysteme{velmora::soutien::decoder_pourcent(appel.at("executable"))};
     }
     if (!demande || !executable) return 95;
+    // Un programme élevé par le système ne reçoit pas les variables du script.
+    plateforme::definir_variable_environnement("VELMORA_EXECUTABLE", std::nullopt);
+    plateforme::definir_variable_environnement("VELMORA_DEMANDE", std::nullopt);
     plateforme::Commande commande;
     commande.programme = *executable;
     commande.arguments = {velmora::depuis_utf8("--interne"), *demande};
