@@ -137,8 +137,13 @@ TEST(Canal, FormesDeLaLigneDuNonce) {
     for (const auto& c : cas) {
         SCOPED_TRACE(c.avant + "<nonce>" + c.apres);
         auto s = Service::demarrer();
-        envoyer_morceaux(s->canal.adresse, {c.avant + s->nonce() + c.apres + "\"Termine\"\n"});
-        std::this_thread::sleep_for(400ms);  // servir la connexion avant la fin de l'attente
+        {
+            auto client = plateforme::connecter(s->canal.adresse, 3s);
+            ASSERT_TRUE(client);
+            ASSERT_TRUE(client->envoyer(c.avant + s->nonce() + c.apres + "\"Termine\"\n"));
+            // Refusée ou servie jusqu'au bout, la connexion est fermée par la fenêtre.
+            EXPECT_TRUE(fermee_par_l_autre_bout(*client));
+        }
         auto fait = s->finir();
         EXPECT_EQ(fait.ok(), c.acceptee) << fait.message();
         EXPECT_EQ(vider(s->recepteur).size(), c.acceptee ? 1u : 0u);

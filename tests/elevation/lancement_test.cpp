@@ -110,7 +110,7 @@ TEST(Lancement, ConsentementRefuse) {
 
 TEST(Lancement, InviteSansReponseArreteePassesLaLimite) {
     soutien::ScenarioLancement scenario({{"elevation", "attente", "", "", 0}});
-    EXPECT_EQ(refus_unique(tache(chemin_image, "PhysicalDrive7", 1s)), message_delai_expire);
+    EXPECT_EQ(refus_unique(tache(chemin_image, "PhysicalDrive7", 3s)), message_delai_expire);
     // Le faux powershell.exe est arrêté : ses battements ont cessé.
     const auto avant = scenario.battements();
     EXPECT_GT(avant, 0u);
