@@ -20,10 +20,10 @@ mkdir -p "$construction"
         mkdir -p "$(dirname "$cible")"
         cmp -s "$VELMORA_FAUX_POWERSHELL" "$cible" || cp "$VELMORA_FAUX_POWERSHELL" "$cible"
     fi
+    # Un serveur neuf : démarrer ses services de fond détachés de nos flux, sinon ils les
+    # gardent ouverts et CTest attend leur fin. Sous le verrou, pour qu'un seul test le fasse.
+    if wineserver -p60 >/dev/null 2>&1 </dev/null 9>&-; then
+        wine cmd /c exit >/dev/null 2>&1 </dev/null 9>&- || true
+    fi
 ) 9>"$construction/.wine.verrou"
-# Un serveur neuf : démarrer ses services de fond détachés de nos flux, sinon ils les
-# gardent ouverts et CTest attend leur fin.
-if wineserver -p60 >/dev/null 2>&1 </dev/null; then
-    wine cmd /c exit >/dev/null 2>&1 </dev/null || true
-fi
 exec wine "$@"

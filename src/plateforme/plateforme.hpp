@@ -203,7 +203,8 @@ Resultat<ChaineSysteme> chemin_executable();
 
 // Variables d'environnement du processus, que les programmes lancés héritent.
 std::optional<ChaineSysteme> variable_environnement(std::string_view nom);
-// Sans valeur : la variable est retirée.
+// Sans valeur : la variable est retirée. Pas sûr pendant qu'un autre fil lance un programme :
+// réservé à la mise en place (tests, faux programmes).
 void definir_variable_environnement(std::string_view nom,
                                     const std::optional<ChaineSysteme>& valeur);
 

@@ -99,7 +99,11 @@ TEST(ExecuterProgramme, VariablesAjouteesEtHeritees) {
 
 TEST(ExecuterProgramme, CodesDeSortie) {
     for (const int code : {0, 1, 3, 42, 255}) {
-        EXPECT_EQ(executer(sonde({"code", std::to_string(code)})).code, code);
+        auto c = sonde({"code", std::to_string(code)});
+        EXPECT_EQ(executer(c).code, code);
+        // Le drapeau des lancements sans fenêtre (PowerShell de l'élévation, du sélecteur).
+        c.drapeaux = plateforme::creer_sans_fenetre;
+        EXPECT_EQ(executer(c).code, code);
     }
 }
 

@@ -58,7 +58,8 @@ namespace fs = std::filesystem;
 struct Script {
     std::string nom;
     std::string_view texte;
-    std::vector<std::string> variables;           // celles qui doivent être présentes
+    // Celles qui doivent être présentes, dans l'ordre de la liste `variables`.
+    std::vector<std::string> variables;
     std::string_view option = "-NonInteractive";  // le deuxième argument
 };
 
