@@ -18,8 +18,7 @@ inline constexpr std::chrono::milliseconds limite_consentement = std::chrono::se
 
 // Fil de l'installation : tous les événements, puis un seul événement final, sur `evenements`.
 void tache_installation(ChaineSysteme chemin, disques::Disque disque, std::string confirmation,
-                        Emetteur<installateur::Evenement> evenements,
-                        std::chrono::milliseconds limite = limite_consentement);
+                        Emetteur<installateur::Evenement> evenements);
 
 // Réussit une fois l'événement final de l'installateur relayé.
 Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& disque,

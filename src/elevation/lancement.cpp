@@ -67,9 +67,8 @@ Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& d
 }
 
 void tache_installation(ChaineSysteme chemin, disques::Disque disque, std::string confirmation,
-                        Emetteur<installateur::Evenement> evenements,
-                        std::chrono::milliseconds limite) {
-    auto fait = lancer_installateur(chemin, disque, confirmation, evenements, limite);
+                        Emetteur<installateur::Evenement> evenements) {
+    auto fait = lancer_installateur(chemin, disque, confirmation, evenements);
     // Un seul événement final : le refus propre au lancement, sinon celui de l'installateur.
     if (!fait) evenements.envoyer(installateur::Refuse{fait.message()});
 }

@@ -19,10 +19,9 @@ const disques::Disque cle = {"PhysicalDrive7", "Clé d’essai", 8000000000, 512
 const ChaineSysteme chemin_image = depuis_utf8("C:/Images/Été’26/velmora-amd64.img.gz");
 
 // Ce que la fenêtre reçoit d'une tâche d'installation, jusqu'à la fermeture du canal.
-std::vector<Evenement> tache(const ChaineSysteme& chemin, const std::string& confirmation,
-                             std::chrono::milliseconds limite = limite_consentement) {
+std::vector<Evenement> tache(const ChaineSysteme& chemin, const std::string& confirmation) {
     auto [emetteur, recepteur] = creer_canal<Evenement>();
-    std::thread fil(tache_installation, chemin, cle, confirmation, std::move(emetteur), limite);
+    std::thread fil(tache_installation, chemin, cle, confirmation, std::move(emetteur));
     fil.join();
     std::vector<Evenement> recus;
     std::optional<Evenement> e;
@@ -92,8 +91,12 @@ TEST(Lancement, ConsentementAccordeInstallateurReelQuiRefuse) {
 TEST(Lancement, LaLimiteNeCompteQueJusquAuNonce) {
     soutien::ScenarioLancement scenario(
         {{"elevation", "accorde", VELMORA_USB, "", 0}, {"inventaire", "", "", "[]", 0, 2500}});
-    EXPECT_EQ(refus_unique(tache(chemin_image, cle.identifiant, 1s)),
-              installateur::message_identite_invalide);
+    auto [emetteur, recepteur] = creer_canal<Evenement>();
+    const auto fait = lancer_installateur(chemin_image, cle, cle.identifiant, emetteur, 1s);
+    EXPECT_TRUE(fait) << fait.message();
+    std::optional<Evenement> e;
+    ASSERT_EQ(recepteur.prendre(e), EtatPrise::valeur);
+    EXPECT_EQ(std::get<Refuse>(*e).message, installateur::message_identite_invalide);
     const auto journal = scenario.journal();
     ASSERT_EQ(journal.size(), 2u);
     EXPECT_EQ(journal[1].script, "inventaire");
@@ -110,7 +113,9 @@ TEST(Lancement, ConsentementRefuse) {
 
 TEST(Lancement, InviteSansReponseArreteePassesLaLimite) {
     soutien::ScenarioLancement scenario({{"elevation", "attente", "", "", 0}});
-    EXPECT_EQ(refus_unique(tache(chemin_image, "PhysicalDrive7", 3s)), message_delai_expire);
+    auto [emetteur, recepteur] = creer_canal<Evenement>();
+    const auto fait = lancer_installateur(chemin_image, cle, "PhysicalDrive7", emetteur, 3s);
+    EXPECT_EQ(fait.message(), message_delai_expire);
     // Le faux powershell.exe est arrêté : ses battements ont cessé.
     const auto avant = scenario.battements();
     EXPECT_GT(avant, 0u);
