@@ -1,4 +1,5 @@
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "elevation/canal.hpp"
@@ -28,6 +29,22 @@ Resultat<plateforme::Processus> demarrer_powershell(const ChaineSysteme& executa
     return processus;
 }
 
+// Tant que PowerShell tourne et que la limite n'est pas dépassée (la limite exacte attend
+// encore), l'attente continue.
+RegleAttente regle_attente(plateforme::Processus& powershell, std::chrono::milliseconds limite) {
+    const auto debut = std::chrono::steady_clock::now();
+    return [&powershell, debut, limite]() -> std::optional<std::string> {
+        auto termine = powershell.est_termine();
+        if (!termine) return termine.message();
+        if (*termine) return std::string(message_droits_refuses);
+        if (std::chrono::steady_clock::now() - debut <= limite) return std::nullopt;
+        // Une invite laissée sans réponse ne doit pas survivre à la demande.
+        (void)powershell.terminer();
+        (void)powershell.attendre();
+        return std::string(message_delai_expire);
+    };
+}
+
 }  // namespace
 
 Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& disque,
@@ -44,25 +61,16 @@ Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& d
     auto processus = demarrer_powershell(*executable, *texte);
     if (!processus) return processus.echec();
 
-    const auto debut = std::chrono::steady_clock::now();
     auto powershell = std::make_unique<plateforme::Processus>(std::move(*processus));
     auto suivi = suivre_canal(std::move(canal->ecouteur), canal->nonce, evenements,
-                              [&]() -> std::optional<std::string> {
-                                  auto termine = powershell->est_termine();
-                                  if (!termine) return termine.message();
-                                  if (*termine) return std::string(message_droits_refuses);
-                                  if (std::chrono::steady_clock::now() - debut > limite) {
-                                      // Une invite laissée sans réponse ne doit pas survivre à la
-                                      // demande.
-                                      (void)powershell->terminer();
-                                      (void)powershell->attendre();
-                                      return std::string(message_delai_expire);
-                                  }
-                                  return std::nullopt;
-                              });
+                              regle_attente(*powershell, limite));
     if (!suivi) return suivi;  // les poignées sont libérées sans arrêter PowerShell
     // PowerShell attend encore la fin de l'installateur : un fil détaché l'attend à notre place.
-    std::thread([p = std::move(powershell)] { (void)p->attendre(); }).detach();
+    try {
+        std::thread([p = std::move(powershell)] { (void)p->attendre(); }).detach();
+    } catch (const std::system_error&) {
+        // Sans fil, les poignées sont simplement libérées : l'installation a réussi quand même.
+    }
     return {};
 }
 
