@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "commun/json_texte.hpp"
@@ -289,18 +290,34 @@ bool Lecteur::lire_chaine_brute(std::string* sortie) {
     if (sortie) sortie->clear();
     std::size_t debut = pos_;
     const std::size_t taille = texte_.size();
+    constexpr std::uint64_t un = 0x0101010101010101, haut = un * 0x80;
+    std::uint64_t octets_lus = 0;  // bits de poids fort : un octet non ASCII est à contrôler
+    const char* const d = texte_.data();
     for (;;) {
-        while (pos_ < taille) {
-            const auto c = static_cast<unsigned char>(texte_[pos_]);
-            if (c == '"' || c == '\\' || c < 0x20) break;
-            ++pos_;
+        // Huit octets à la fois tant qu'aucun n'est `"`, `\` ou un caractère de commande.
+        std::size_t p = pos_;
+        while (taille - p >= 8) {
+            std::uint64_t m;
+            std::memcpy(&m, d + p, 8);
+            const std::uint64_t g = m ^ (un * '"'), b = m ^ (un * '\\');
+            if ((((g - un) & ~g) | ((b - un) & ~b) | ((m - un * 0x20) & ~m)) & haut) break;
+            octets_lus |= m;
+            p += 8;
         }
+        for (; p < taille; ++p) {
+            const auto c = static_cast<unsigned char>(d[p]);
+            if (c == '"' || c == '\\' || c < 0x20) break;
+            octets_lus |= c;
+        }
+        pos_ = p;
         if (pos_ == taille) return erreur("EOF while parsing a string");
         const char c = texte_[pos_];
         if (sortie) sortie->append(texte_.substr(debut, pos_ - debut));
         ++pos_;
         if (c == '"') {
-            if (sortie && !est_utf8_valide(*sortie)) return erreur("invalid unicode code point");
+            if (sortie && (octets_lus & haut) && !est_utf8_valide(*sortie)) {
+                return erreur("invalid unicode code point");
+            }
             return true;
         }
         if (c != '\\')

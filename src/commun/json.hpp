@@ -7,7 +7,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace velmora::json {
 
@@ -69,6 +68,7 @@ class Lecteur {
 
     // Enregistrement, sous forme d'objet (clés dans n'importe quel ordre, clés inconnues
     // sautées) ou de tableau de ses valeurs. `lire_champ(i)` lit la valeur du champ i.
+    // Au plus 64 champs : ceux déjà lus tiennent dans un mot.
     template <class F>
     bool structure(std::string_view attendu, std::span<const Champ> champs, F&& lire_champ);
 
@@ -94,16 +94,16 @@ class Lecteur {
         bool positionnee;
     };
 
-    // Primitives de la structure et des tableaux (json.cpp).
+    // Primitives des tableaux et des objets (json_structure.cpp).
     bool ouvrir(char c, std::string_view attendu, bool& ouvert);
     bool element_suivant(bool& premier, bool& present);
     bool fin_tableau();
     bool cle_suivante(bool& premier, bool& presente, std::string& cle);
     bool deux_points();
     void fermer() { ++profondeur_; }
-    bool champ_objet(std::span<const Champ> champs, std::vector<bool>& vus, const std::string& cle,
+    bool champ_objet(std::span<const Champ> champs, std::uint64_t& vus, const std::string& cle,
                      std::size_t& index);
-    bool manquants(std::span<const Champ> champs, const std::vector<bool>& vus);
+    bool manquants(std::span<const Champ> champs, std::uint64_t vus);
     bool longueur_invalide(std::size_t n, std::string_view attendu, std::size_t total);
 
     // Octets.
@@ -139,6 +139,7 @@ class Lecteur {
     std::size_t pos_ = 0;
     int profondeur_ = 128;
     std::optional<Faute> faute_;
+    std::string cle_;  // tampon des clés, réutilisé d'un objet à l'autre
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -174,9 +175,9 @@ bool Lecteur::structure(std::string_view attendu, std::span<const Champ> champs,
     }
     bool ouvert = false;
     if (!ouvrir('{', attendu, ouvert)) return false;
-    std::vector<bool> vus(champs.size(), false);
+    std::uint64_t vus = 0;  // un bit par champ déjà lu
     bool premier = true;
-    std::string cle;
+    std::string& cle = cle_;
     for (;;) {
         bool presente = false;
         if (!cle_suivante(premier, presente, cle)) return false;

@@ -92,21 +92,22 @@ bool Lecteur::deux_points() {
     return erreur_suivant("expected `:`");
 }
 
-bool Lecteur::champ_objet(std::span<const Champ> champs, std::vector<bool>& vus,
-                          const std::string& cle, std::size_t& index) {
+bool Lecteur::champ_objet(std::span<const Champ> champs, std::uint64_t& vus, const std::string& cle,
+                          std::size_t& index) {
     for (index = 0; index < champs.size(); ++index) {
         if (champs[index].nom != cle) continue;
         // La clé vient d'être lue : la faute se place sur son guillemet fermant.
-        if (vus[index]) return erreur("duplicate field `" + cle + "`");
-        vus[index] = true;
+        const std::uint64_t bit = std::uint64_t{1} << index;
+        if (vus & bit) return erreur("duplicate field `" + cle + "`");
+        vus |= bit;
         return true;
     }
     return true;
 }
 
-bool Lecteur::manquants(std::span<const Champ> champs, const std::vector<bool>& vus) {
+bool Lecteur::manquants(std::span<const Champ> champs, std::uint64_t vus) {
     for (std::size_t i = 0; i < champs.size(); ++i) {
-        if (champs[i].requis && !vus[i]) {
+        if (champs[i].requis && !(vus >> i & 1)) {
             return erreur("missing field `" + std::string(champs[i].nom) + "`");
         }
     }

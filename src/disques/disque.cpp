@@ -36,10 +36,8 @@ Resultat<std::vector<Entree>> lire_entrees(std::string_view texte) {
     json::Lecteur l(texte);
     std::vector<Entree> entrees;
     const bool ok = l.sequence("a sequence", [&] {
-        Entree e;
-        if (!lire_entree(l, e)) return false;
-        entrees.push_back(std::move(e));
-        return true;
+        // En cas de faute, la liste entière est abandonnée : lire sur place suffit.
+        return lire_entree(l, entrees.emplace_back());
     }) && l.fin();
     if (!ok) return echec(l.message());
     return entrees;

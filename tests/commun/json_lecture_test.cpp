@@ -147,6 +147,26 @@ TEST(JsonLecture, Chaines) {
     EXPECT_EQ(v, (std::vector<std::string>{"\"\\/\b\f\n\r\t", "é’", "\xF0\x9F\x98\x80", "é’"}));
 }
 
+TEST(JsonLecture, ChainesLonguesAChaqueDecalage) {
+    for (std::size_t k = 0; k < 24; ++k) {
+        const std::string a(k, 'a');
+        const std::string col = std::to_string(k + 3);
+        EXPECT_EQ(faute_chaines("[\"" + a + "\x01" + a + "\"]"),
+                  "control character (\\u0000-\\u001F) found while parsing a string at line 1 "
+                  "column " +
+                      col);
+        EXPECT_EQ(faute_chaines("[\"" + a + "\\q" + a + "\"]"),
+                  "invalid escape at line 1 column " + std::to_string(k + 4));
+        EXPECT_EQ(faute_chaines("[\"" + a + "\xC3" + a + "\"]"),
+                  "invalid unicode code point at line 1 column " + std::to_string(2 * k + 4));
+        std::vector<std::string> v;
+        ASSERT_EQ(faute_chaines("[\"" + a + "é\\\"" + a + "\"]", &v), "");
+        EXPECT_EQ(v[0], a + "é\"" + a);
+        EXPECT_EQ(faute_chaines("[\"" + a),
+                  "EOF while parsing a string at line 1 column " + std::to_string(k + 2));
+    }
+}
+
 TEST(JsonLecture, TypeTrouveEchappeCommeRust) {
     EXPECT_EQ(faute_u32(R"(["a\"b\\c\nd\u0000e\u007f\u00a0f’"])"),
               "invalid type: string \"a\\\"b\\\\c\\nd\\0e\\u{7f}\\u{a0}f’\", expected u32 at "
@@ -224,6 +244,10 @@ TEST(JsonLecture, LimiteDeProfondeur) {
         return R"({"x":)" + std::string(n, '[') + std::string(n, ']') + R"(,"a":1,"c":2})";
     };
     EXPECT_EQ(faute_t(imbrique(126)), "");
+    // Sauter une valeur rend les niveaux qu'elle occupait.
+    EXPECT_EQ(faute_t(R"({"x":)" + std::string(126, '[') + std::string(126, ']') + R"(,"y":)" +
+                      std::string(126, '[') + std::string(126, ']') + R"(,"a":1,"c":2})"),
+              "");
     EXPECT_EQ(faute_t(imbrique(127)), "recursion limit exceeded at line 1 column 132");
     EXPECT_EQ(faute_u32(std::string(200000, '[')),
               "invalid type: sequence, expected u32 at line 1 column 2");

@@ -272,10 +272,16 @@ TEST_F(VerifierImage, SuiteDesRapports) {
     m.lba_secours = 12000;  // près de 6 Mio d'image, plusieurs Mio d'archive
     const auto a = archive(m);
     std::vector<std::pair<std::string, float>> rapports;
+    std::size_t copies_vues = 0;
     auto r = image::verifier_image(a.systeme(), [&](std::string_view l, float f) {
         rapports.emplace_back(std::string(l), f);
+        copies_vues = std::max(copies_vues, temporaire_.fichiers().size());
     });
     ASSERT_TRUE(r) << r.message();
+    // Sous Windows la copie a un nom, dans le dossier de GetTempPathW ; sous Linux aucun.
+    if (chaine_systeme(temporaire_.chemin()).octets.front() != '/') {
+        EXPECT_EQ(copies_vues, 1u);
+    }
     const std::string archive_ = "Vérification SHA-256 de l’archive";
     const std::string lecture = "Lecture de l’image et de ses partitions";
     std::size_t i = 0;
