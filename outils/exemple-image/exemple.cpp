@@ -32,17 +32,14 @@ ModeleImage modele(std::uint64_t mio) {
     if (mio >= 96) {
         // Partitions alignées sur 1 Mio, comme les outils de partitionnement.
         m.partitions = std::vector<PartitionModele>{
-            {velmora::soutien::nom16("grub-bios"), 2048, 4095, {0x48, 0x61, 0x68, 0x21}, {1}},
-            {velmora::soutien::nom16("velmora-efi"),
-             4096,
-             4096 + 64 * 2048 - 1,
-             {0x28, 0x73, 0x2A, 0xC1},
-             {2}},
-            {velmora::soutien::nom16("velmora-systeme"),
-             4096 + 64 * 2048,
-             dernier,
-             {0xAF, 0x3D, 0xC6, 0x0F},
-             {3}},
+            {velmora::soutien::nom16("grub-bios"), 2048, 4095, velmora::soutien::type_bios_boot,
+             velmora::soutien::guid("6C1E5B0A-3F0E-4D51-9A44-56454C4D0001")},
+            {velmora::soutien::nom16("velmora-efi"), 4096, 4096 + 64 * 2048 - 1,
+             velmora::soutien::type_efi,
+             velmora::soutien::guid("6C1E5B0A-3F0E-4D51-9A44-56454C4D0002")},
+            {velmora::soutien::nom16("velmora-systeme"), 4096 + 64 * 2048, dernier,
+             velmora::soutien::type_linux,
+             velmora::soutien::guid("6C1E5B0A-3F0E-4D51-9A44-56454C4D0003")},
         };
     }
     return m;

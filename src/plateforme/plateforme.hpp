@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "commun/adresse.hpp"
 #include "commun/resultat.hpp"
 #include "commun/texte.hpp"
 
@@ -241,6 +242,62 @@ AccesPeripheriques& acces_systeme();
 
 // ---------------------------------------------------------------- Réseau local et hasard
 // (section du canal de contrôle)
+
+// Connexion TCP en mode bloquant ; la détruire la ferme.
+class Connexion {
+  public:
+    Connexion(Connexion&&) noexcept;
+    Connexion& operator=(Connexion&&) noexcept;
+    ~Connexion();
+
+    // Délai de lecture ; sans valeur, une lecture attend sans limite.
+    Succes delai_lecture(std::optional<std::chrono::milliseconds> delai);
+    Succes delai_envoi(std::chrono::milliseconds delai);
+    // Au plus `tampon.size()` octets ; 0 quand l'autre bout a fermé.
+    Resultat<std::size_t> lire(std::span<std::uint8_t> tampon);
+    // Tout envoyer, sans tampon intermédiaire ; repris après une interruption du système.
+    Succes envoyer(std::span<const std::uint8_t> donnees);
+    Succes envoyer(std::string_view texte);
+
+    struct Etat;  // propre à chaque système
+
+  private:
+    explicit Connexion(std::unique_ptr<Etat> e);
+    std::unique_ptr<Etat> etat_;
+    friend class Ecouteur;
+    friend Resultat<Connexion> connecter(const AdresseSocket&, std::chrono::milliseconds);
+};
+
+// Écoute TCP non bloquante sur la boucle locale ; la détruire la ferme.
+class Ecouteur {
+  public:
+    Ecouteur(Ecouteur&&) noexcept;
+    Ecouteur& operator=(Ecouteur&&) noexcept;
+    ~Ecouteur();
+
+    Resultat<AdresseSocket> adresse_locale() const;
+    // Sans attendre : rien quand aucune connexion n'est en attente. La connexion acceptée
+    // est bloquante, quel que soit le mode de l'écoute.
+    Resultat<std::optional<Connexion>> accepter();
+
+    struct Etat;
+
+  private:
+    explicit Ecouteur(std::unique_ptr<Etat> e);
+    std::unique_ptr<Etat> etat_;
+    friend Resultat<Ecouteur> ecouter_boucle_locale();
+};
+
+// Liée à 127.0.0.1, port choisi par le système, puis passée en mode non bloquant.
+Resultat<Ecouteur> ecouter_boucle_locale();
+// Connexion avec un délai d'établissement ; bloquante ensuite.
+Resultat<Connexion> connecter(const AdresseSocket& adresse, std::chrono::milliseconds delai);
+
+// Code du système pour une connexion refusée (personne n'écoute), pour les tests.
+std::uint32_t code_connexion_refusee();
+
+// Octets du générateur cryptographique du système (ProcessPrng, getrandom).
+Succes tirer_hasard(std::span<std::uint8_t> octets);
 
 // ---------------------------------------------------------------- Fenêtre
 // (section de l'interface)

@@ -67,6 +67,29 @@ std::uint32_t crc32_ieee(std::span<const std::uint8_t> octets) {
     return static_cast<std::uint32_t>(::crc32(0L, octets.data(), static_cast<uInt>(octets.size())));
 }
 
+std::array<std::uint8_t, 16> guid(const char* texte) {
+    std::array<std::uint8_t, 16> brut{};
+    std::size_t n = 0;
+    for (const char* c = texte; *c != '\0' && n < 32; ++c) {
+        if (*c == '-') continue;
+        const int v = *c <= '9' ? *c - '0' : (*c | 0x20) - 'a' + 10;
+        brut[n / 2] = static_cast<std::uint8_t>(brut[n / 2] << 4 | v);
+        ++n;
+    }
+    // Les trois premiers champs sont petit-boutistes, les deux derniers dans l'ordre écrit.
+    std::array<std::uint8_t, 16> g = brut;
+    for (int i = 0; i < 4; ++i) g[i] = brut[3 - i];
+    g[4] = brut[5];
+    g[5] = brut[4];
+    g[6] = brut[7];
+    g[7] = brut[6];
+    return g;
+}
+
+const std::array<std::uint8_t, 16> type_bios_boot = guid("21686148-6449-6E6F-744E-656564454649");
+const std::array<std::uint8_t, 16> type_efi = guid("C12A7328-F81F-11D2-BA4B-00A0C93EC93B");
+const std::array<std::uint8_t, 16> type_linux = guid("0FC63DAF-8483-4772-8E79-3D69D8477DE4");
+
 std::u16string nom16(const std::string& ascii) {
     return std::u16string(ascii.begin(), ascii.end());
 }
@@ -76,15 +99,9 @@ std::vector<PartitionModele> partitions_velmora(std::uint64_t premier, std::uint
     const std::uint64_t grub = std::max<std::uint64_t>(1, n / 8);
     const std::uint64_t efi = std::max<std::uint64_t>(1, n / 4);
     std::vector<PartitionModele> p(3);
-    p[0] = {nom16("grub-bios"), premier, premier + grub - 1, {0x48, 0x61, 0x68, 0x21}, {1}, 0};
-    p[1] = {nom16("velmora-efi"),
-            premier + grub,
-            premier + grub + efi - 1,
-            {0x28, 0x73, 0x2A, 0xC1},
-            {2},
-            0};
-    p[2] = {
-        nom16("velmora-systeme"), premier + grub + efi, dernier, {0xAF, 0x3D, 0xC6, 0x0F}, {3}, 0};
+    p[0] = {nom16("grub-bios"), premier, premier + grub - 1, type_bios_boot, {1}, 0};
+    p[1] = {nom16("velmora-efi"), premier + grub, premier + grub + efi - 1, type_efi, {2}, 0};
+    p[2] = {nom16("velmora-systeme"), premier + grub + efi, dernier, type_linux, {3}, 0};
     return p;
 }
 

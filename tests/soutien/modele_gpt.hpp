@@ -54,6 +54,12 @@ std::uint32_t crc32_ieee(std::span<const std::uint8_t> octets);
 // Les trois partitions attendues, dans la zone utile [premier, dernier].
 std::vector<PartitionModele> partitions_velmora(std::uint64_t premier, std::uint64_t dernier);
 
+// Un GUID écrit "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX", dans l'ordre d'octets de la GPT.
+std::array<std::uint8_t, 16> guid(const char* texte);
+extern const std::array<std::uint8_t, 16> type_bios_boot;
+extern const std::array<std::uint8_t, 16> type_efi;
+extern const std::array<std::uint8_t, 16> type_linux;
+
 // Le nom en UTF-16 d'un texte ASCII.
 std::u16string nom16(const std::string& ascii);
 

@@ -4,13 +4,16 @@
 // l'ordre des appels ; lignes vides et lignes commençant par « # » ignorées :
 //
 //   appel script=NOM [code=N] [sortie=FICHIER] [erreur=FICHIER] [delai=MS]
+//         [consentement=accorde|refuse|attente] [executable=CHEMIN]
 //
 //   NOM      le script que cet appel doit recevoir après -Command (table `scripts` plus bas :
-//            inventaire, volumes)
+//            inventaire, volumes, elevation, selecteur)
 //   code     code de sortie (0 par défaut)
 //   sortie   fichier, dans le dossier du scénario, copié octet pour octet sur la sortie
 //   erreur   de même pour l'erreur standard
 //   delai    attente en millisecondes avant de répondre
+//   consentement  élévation (voir lancements.hpp) : le code de sortie est alors le sien
+//   executable    chemin codé en pourcent, lancé à la place de VELMORA_EXECUTABLE
 //
 // Journal : VELMORA_SCENARIO suivi de « .journal ». Chaque appel y ajoute, avant de répondre,
 // une ligne :
@@ -23,7 +26,8 @@
 // chevauchent pas.
 //
 // Fautes du faux lui-même, sur l'erreur standard, avec les codes : 90 scénario illisible,
-// 91 appel de trop, 92 arguments autres que -NoProfile -NonInteractive -Command SCRIPT,
+// 91 appel de trop, 92 arguments autres que -NoProfile -NonInteractive -Command SCRIPT (-STA
+// au lieu de -NonInteractive pour le sélecteur),
 // 93 script autre que celui attendu, 94 variables autres que celles du script.
 //
 // Pour un nouveau script : une entrée dans `scripts` (son texte et ses variables), et, s'il
@@ -39,8 +43,11 @@
 #include <vector>
 
 #include "disques/scripts.hpp"
+#include "elevation/elevation.hpp"
+#include "interface/selecteur.hpp"
 #include "plateforme/plateforme.hpp"
 #include "soutien/codage_pourcent.hpp"
+#include "soutien/faux_powershell/lancements.hpp"
 
 namespace {
 
@@ -51,13 +58,16 @@ namespace fs = std::filesystem;
 struct Script {
     std::string nom;
     std::string_view texte;
-    std::vector<std::string> variables;  // celles qui doivent être présentes, dans l'ordre de
-                                         // la liste `variables`
+    // Celles qui doivent être présentes, dans l'ordre de la liste `variables`.
+    std::vector<std::string> variables;
+    std::string_view option = "-NonInteractive";  // le deuxième argument
 };
 
 const std::vector<Script> scripts = {
     {"inventaire", velmora::disques::script_inventaire, {}},
     {"volumes", velmora::disques::script_volumes, {"VELMORA_NUMERO"}},
+    {"elevation", velmora::elevation::script_elevation, {"VELMORA_EXECUTABLE", "VELMORA_DEMANDE"}},
+    {"selecteur", velmora::interface::script_selecteur, {}, "-STA"},
 };
 
 // Toutes les variables que reçoit un script ; chacune n'est permise qu'à ceux qui la demandent.
@@ -96,7 +106,7 @@ std::vector<std::map<std::string, std::string>> lire_scenario(const fs::path& ch
             if (egal == std::string::npos) faute(90, "réglage sans valeur : " + mot);
             const std::string cle = mot.substr(0, egal);
             if (cle != "script" && cle != "code" && cle != "sortie" && cle != "erreur" &&
-                cle != "delai") {
+                cle != "delai" && cle != "consentement" && cle != "executable") {
                 faute(90, "réglage inconnu : " + cle);
             }
             appel[cle] = mot.substr(egal + 1);
@@ -125,13 +135,15 @@ int main(int argc, char** argv) {
     const std::size_t rang = appels_passes(journal);
 
     const auto arguments = plateforme::arguments_programme(argc, argv);
-    const bool conformes = arguments.size() == 4 && arguments[0].octets == "-NoProfile" &&
-                           arguments[1].octets == "-NonInteractive" &&
-                           arguments[2].octets == "-Command";
+    bool conformes = arguments.size() == 4 && arguments[0].octets == "-NoProfile" &&
+                     arguments[2].octets == "-Command";
     const Script* recu = nullptr;
     for (const auto& s : scripts) {
         if (conformes && arguments[3].octets == s.texte) recu = &s;
     }
+    // Le deuxième argument dépend du script : -STA pour le dialogue de Windows Forms.
+    const std::string_view option = recu ? recu->option : std::string_view("-NonInteractive");
+    conformes = conformes && arguments[1].octets == option;
     std::string ligne = "appel script=" + (recu ? recu->nom : std::string("inconnu")) +
                         " arguments=" + (conformes ? "conformes" : "non-conformes");
     std::vector<std::string> presentes;
@@ -159,6 +171,8 @@ int main(int argc, char** argv) {
     if (appel.count("delai")) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::stoll(appel.at("delai"))));
     }
+    if (appel.count("consentement"))
+        return faux::consentir(appel, vers_chemin(scenario->octets + ".battements"));
     if (appel.count("sortie")) {
         plateforme::ecrire_sortie(lire(chemin.parent_path() / vers_chemin(appel.at("sortie"))));
     }

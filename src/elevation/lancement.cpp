@@ -1,0 +1,84 @@
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "elevation/canal.hpp"
+#include "elevation/elevation.hpp"
+#include "plateforme/plateforme.hpp"
+
+namespace velmora::elevation {
+
+namespace {
+
+Resultat<plateforme::Processus> demarrer_powershell(const ChaineSysteme& executable,
+                                                    const std::string& texte_demande) {
+    const auto message = [](const std::string& cause) {
+        return echec("Impossible d’ouvrir la demande de droits administrateur (" + cause + ").");
+    };
+    auto powershell = plateforme::chemin_powershell();
+    if (!powershell) return message(powershell.message());
+    plateforme::Commande commande;
+    commande.programme = std::move(*powershell);
+    commande.arguments = {depuis_utf8("-NoProfile"), depuis_utf8("-NonInteractive"),
+                          depuis_utf8("-Command"), depuis_utf8(script_elevation)};
+    commande.environnement = {{"VELMORA_EXECUTABLE", executable},
+                              {"VELMORA_DEMANDE", depuis_utf8(texte_demande)}};
+    commande.drapeaux = plateforme::creer_sans_fenetre;
+    auto processus = plateforme::demarrer_programme(commande);
+    if (!processus) return message(processus.message());
+    return processus;
+}
+
+// Tant que PowerShell tourne et que la limite n'est pas dépassée (la limite exacte attend
+// encore), l'attente continue.
+RegleAttente regle_attente(plateforme::Processus& powershell, std::chrono::milliseconds limite) {
+    const auto debut = std::chrono::steady_clock::now();
+    return [&powershell, debut, limite]() -> std::optional<std::string> {
+        auto termine = powershell.est_termine();
+        if (!termine) return termine.message();
+        if (*termine) return std::string(message_droits_refuses);
+        if (std::chrono::steady_clock::now() - debut <= limite) return std::nullopt;
+        // Une invite laissée sans réponse ne doit pas survivre à la demande.
+        (void)powershell.terminer();
+        (void)powershell.attendre();
+        return std::string(message_delai_expire);
+    };
+}
+
+}  // namespace
+
+Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& disque,
+                           const std::string& confirmation,
+                           Emetteur<installateur::Evenement>& evenements,
+                           std::chrono::milliseconds limite) {
+    auto canal = ouvrir_canal();
+    if (!canal) return canal.echec();
+    const installateur::Demande demande{chemin, disque, confirmation, canal->adresse, canal->nonce};
+    auto texte = installateur::encoder_demande(demande);
+    if (!texte) return texte.echec();
+    auto executable = plateforme::chemin_executable();
+    if (!executable) return executable.echec();
+    auto processus = demarrer_powershell(*executable, *texte);
+    if (!processus) return processus.echec();
+
+    auto powershell = std::make_unique<plateforme::Processus>(std::move(*processus));
+    auto suivi = suivre_canal(std::move(canal->ecouteur), canal->nonce, evenements,
+                              regle_attente(*powershell, limite));
+    if (!suivi) return suivi;  // les poignées sont libérées sans arrêter PowerShell
+    // PowerShell attend encore la fin de l'installateur : un fil détaché l'attend à notre place.
+    try {
+        std::thread([p = std::move(powershell)] { (void)p->attendre(); }).detach();
+    } catch (const std::system_error&) {
+        // Sans fil, les poignées sont simplement libérées : l'installation a réussi quand même.
+    }
+    return {};
+}
+
+void tache_installation(ChaineSysteme chemin, disques::Disque disque, std::string confirmation,
+                        Emetteur<installateur::Evenement> evenements) {
+    auto fait = lancer_installateur(chemin, disque, confirmation, evenements);
+    // Un seul événement final : le refus propre au lancement, sinon celui de l'installateur.
+    if (!fait) evenements.envoyer(installateur::Refuse{fait.message()});
+}
+
+}  // namespace velmora::elevation

@@ -1,0 +1,35 @@
+#include "interface/selecteur.hpp"
+
+#include "commun/texte.hpp"
+#include "plateforme/plateforme.hpp"
+
+namespace velmora::interface {
+
+namespace {
+Echec indisponible(const std::string& cause) {
+    return echec("Le sélecteur de fichiers est indisponible (" + cause +
+                 "). Colle le chemin ou glisse l’image.");
+}
+}  // namespace
+
+Resultat<std::optional<std::string>> choisir_image() {
+    auto powershell = plateforme::chemin_powershell();
+    if (!powershell) return indisponible(powershell.message());
+    plateforme::Commande commande;
+    commande.programme = std::move(*powershell);
+    // -STA : le dialogue de Windows Forms exige un appartement à fil unique.
+    commande.arguments = {depuis_utf8("-NoProfile"), depuis_utf8("-STA"), depuis_utf8("-Command"),
+                          depuis_utf8(script_selecteur)};
+    commande.drapeaux = plateforme::creer_sans_fenetre;
+    auto execution = plateforme::executer_programme(commande);
+    if (!execution) return indisponible(execution.message());
+    if (!execution->termine) return std::optional<std::string>();  // sans délai : n'arrive pas
+    const auto& sortie = *execution->termine;
+    std::string chemin = utf8_avec_remplacement(sortie.sortie);
+    // Seuls les sauts de ligne finals partent : un blanc en fin de nom fait partie du chemin.
+    while (!chemin.empty() && (chemin.back() == '\r' || chemin.back() == '\n')) chemin.pop_back();
+    if (sortie.code != 0 || chemin.empty()) return std::optional<std::string>();
+    return std::optional<std::string>(std::move(chemin));
+}
+
+}  // namespace velmora::interface

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "elevation/elevation.hpp"
+#include "installateur/installateur.hpp"
+#include "plateforme/plateforme.hpp"
+#include "soutien/dossier_temporaire.hpp"
+#include "soutien/scenario_lancement.hpp"
+
+namespace velmora::elevation {
+namespace {
+
+using installateur::Evenement;
+using installateur::Refuse;
+using namespace std::chrono_literals;
+
+const disques::Disque cle = {"PhysicalDrive7", "Clé d’essai", 8000000000, 512, "usb#7:ABC"};
+const ChaineSysteme chemin_image = depuis_utf8("C:/Images/Été’26/velmora-amd64.img.gz");
+
+// Ce que la fenêtre reçoit d'une tâche d'installation, jusqu'à la fermeture du canal.
+std::vector<Evenement> tache(const ChaineSysteme& chemin, const std::string& confirmation) {
+    auto [emetteur, recepteur] = creer_canal<Evenement>();
+    std::thread fil(tache_installation, chemin, cle, confirmation, std::move(emetteur));
+    fil.join();
+    std::vector<Evenement> recus;
+    std::optional<Evenement> e;
+    EtatPrise etat;
+    while ((etat = recepteur.prendre(e)) == EtatPrise::valeur) recus.push_back(*e);
+    EXPECT_EQ(etat, EtatPrise::ferme);
+    return recus;
+}
+
+std::string refus_unique(const std::vector<Evenement>& recus) {
+    EXPECT_EQ(recus.size(), 1u);
+    if (recus.size() != 1 || !std::holds_alternative<Refuse>(recus[0])) return "(pas un refus)";
+    return std::get<Refuse>(recus[0]).message;
+}
+
+bool sait_rendre_powershell_absent() {
+    auto p = plateforme::chemin_powershell();
+    return p && p->octets == "powershell.exe";  // cherché dans PATH
+}
+
+TEST(Lancement, ScriptDElevationAuCaracterePres) {
+    const std::string retrait(12, ' ');
+    const std::string attendu =
+        "\n" + retrait + "$ErrorActionPreference = 'Stop'\n" + retrait +
+        "$processus = Start-Process -FilePath $env:VELMORA_EXECUTABLE -Verb RunAs -ArgumentList "
+        "@('--interne', $env:VELMORA_DEMANDE) -PassThru -Wait\n" +
+        retrait + "exit $processus.ExitCode\n" + std::string(8, ' ');
+    EXPECT_EQ(script_elevation, attendu);
+}
+
+// Le consentement accordé lance un vrai velmora-usb --interne, qui se connecte, prouve son
+// nonce et refuse une confirmation fausse.
+TEST(Lancement, ConsentementAccordeInstallateurReelQuiRefuse) {
+    soutien::ScenarioLancement scenario({{"elevation", "accorde", VELMORA_USB, "", 0},
+                                         {"elevation", "accorde", VELMORA_USB, "", 0}});
+    for (int essai = 0; essai < 2; ++essai) {
+        EXPECT_EQ(refus_unique(tache(chemin_image, "PhysicalDrive8")),
+                  installateur::message_identite_invalide);
+    }
+    const auto journal = scenario.journal();
+    ASSERT_EQ(journal.size(), 2u);
+    std::vector<std::string> nonces;
+    for (const auto& appel : journal) {
+        EXPECT_EQ(appel.script, "elevation");
+        EXPECT_TRUE(appel.arguments_conformes);
+        EXPECT_EQ(appel.variables.at("VELMORA_EXECUTABLE"),
+                  plateforme::chemin_executable()->octets);
+        auto demande = installateur::decoder_demande(appel.variables.at("VELMORA_DEMANDE"));
+        ASSERT_TRUE(demande) << demande.message();
+        EXPECT_EQ(demande->chemin, chemin_image);
+        EXPECT_EQ(demande->disque, cle);
+        EXPECT_EQ(demande->confirmation, "PhysicalDrive8");
+        EXPECT_EQ(texte_adresse(demande->adresse),
+                  "127.0.0.1:" + std::to_string(demande->adresse.port));
+        EXPECT_NE(demande->adresse.port, 0);
+        EXPECT_EQ(demande->nonce.size(), 32u);
+        EXPECT_EQ(demande->nonce.find_first_not_of(
+                      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+                  std::string::npos);
+        nonces.push_back(demande->nonce);
+    }
+    EXPECT_NE(nonces[0], nonces[1]);
+}
+
+// La limite ne couvre que l'attente du nonce : ici l'installateur prouvé met plus longtemps
+// qu'elle à répondre (son inventaire tarde), et son refus arrive quand même.
+TEST(Lancement, LaLimiteNeCompteQueJusquAuNonce) {
+    soutien::ScenarioLancement scenario(
+        {{"elevation", "accorde", VELMORA_USB, "", 0}, {"inventaire", "", "", "[]", 0, 2500}});
+    auto [emetteur, recepteur] = creer_canal<Evenement>();
+    const auto fait = lancer_installateur(chemin_image, cle, cle.identifiant, emetteur, 1s);
+    EXPECT_TRUE(fait) << fait.message();
+    std::optional<Evenement> e;
+    ASSERT_EQ(recepteur.prendre(e), EtatPrise::valeur);
+    EXPECT_EQ(std::get<Refuse>(*e).message, installateur::message_identite_invalide);
+    const auto journal = scenario.journal();
+    ASSERT_EQ(journal.size(), 2u);
+    EXPECT_EQ(journal[1].script, "inventaire");
+    EXPECT_TRUE(journal[1].variables.empty());
+}
+
+TEST(Lancement, ConsentementRefuse) {
+    soutien::ScenarioLancement scenario({{"elevation", "refuse", "", "", 1}});
+    const auto debut = std::chrono::steady_clock::now();
+    EXPECT_EQ(refus_unique(tache(chemin_image, "PhysicalDrive7")), message_droits_refuses);
+    // Quelques tours d'attente de 150 ms, pas la limite de 180 secondes.
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, 60s);
+}
+
+TEST(Lancement, InviteSansReponseArreteePassesLaLimite) {
+    soutien::ScenarioLancement scenario({{"elevation", "attente", "", "", 0}});
+    auto [emetteur, recepteur] = creer_canal<Evenement>();
+    const auto fait = lancer_installateur(chemin_image, cle, "PhysicalDrive7", emetteur, 3s);
+    EXPECT_EQ(fait.message(), message_delai_expire);
+    // Le faux powershell.exe est arrêté : ses battements ont cessé.
+    const auto avant = scenario.battements();
+    EXPECT_GT(avant, 0u);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(scenario.battements(), avant);
+}
+
+TEST(Lancement, PowershellAbsent) {
+    if (!sait_rendre_powershell_absent()) GTEST_SKIP() << "powershell.exe du dossier système";
+    soutien::ScenarioLancement scenario({});
+    soutien::DossierTemporaire vide;
+    const auto path = plateforme::variable_environnement("PATH");
+    plateforme::definir_variable_environnement("PATH", ChaineSysteme{vide.chemin().string()});
+    const auto recus = tache(chemin_image, "PhysicalDrive7");
+    plateforme::definir_variable_environnement("PATH", path);
+    EXPECT_EQ(refus_unique(recus),
+              "Impossible d’ouvrir la demande de droits administrateur (" +
+                  plateforme::texte_erreur_systeme(plateforme::code_fichier_absent()) + ").");
+}
+
+TEST(Lancement, CheminQuiNEstPasDuTexteRienNEstLance) {
+    soutien::ScenarioLancement scenario({});
+    // Une demi-paire de substitution isolée en WTF-8 ; sur POSIX, des octets hors UTF-8.
+    EXPECT_EQ(refus_unique(tache(ChaineSysteme{"/images/\xED\xA0\x80.img.gz"}, "PhysicalDrive7")),
+              "path contains invalid UTF-8 characters");
+    EXPECT_TRUE(scenario.journal().empty());
+}
+
+}  // namespace
+}  // namespace velmora::elevation

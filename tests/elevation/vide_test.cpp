@@ -1,1 +1,0 @@
-// Remplacé par les tests du module.

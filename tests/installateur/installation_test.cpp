@@ -1,0 +1,249 @@
+// Une installation entière dans le processus du test : un vrai canal servi sur un fil, le
+// faux powershell.exe pour les inventaires, de faux volumes et un fichier pour disque brut.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "elevation/canal.hpp"
+#include "installateur/installateur.hpp"
+#include "soutien/archives.hpp"
+#include "soutien/connexions.hpp"
+#include "soutien/dossier_temporaire.hpp"
+#include "soutien/faux_peripheriques.hpp"
+#include "soutien/scenario_powershell.hpp"
+
+namespace velmora::installateur {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::vector<std::string> cinq_libelles = {
+    "Vérification SHA-256 de l’archive", "Lecture de l’image et de ses partitions",
+    "Préparation de la clé USB", "Écriture de l’image", "Relecture et vérification de la clé"};
+
+constexpr std::uint64_t taille_cle = 1 << 20;
+
+disques::Disque cle_type(std::uint64_t octets = taille_cle) {
+    return {"PhysicalDrive7", "Clé d’essai", octets, 512, "\\\\?\\usbstor#7:ABC"};
+}
+
+std::string inventaire(const disques::Disque& d) {
+    return R"([{"Number":7,"FriendlyName":")" + d.modele + R"(","Size":)" +
+           std::to_string(d.octets) + R"(,"LogicalSectorSize":)" + std::to_string(d.secteur) +
+           R"(,"Path":"\\\\?\\usbstor#7","UniqueId":"ABC"}])";
+}
+
+const std::string volumes_cle =
+    R"(["\\\\.\\E:","\\\\?\\Volume{0a1b2c3d-0000-1111-2222-333344445555}\\"])";
+
+std::vector<soutien::Reponse> reponses_completes(const disques::Disque& d) {
+    const auto inv = soutien::reponse_inventaire(inventaire(d));
+    return {inv, inv, soutien::reponse_volumes(volumes_cle), inv, inv};
+}
+
+std::uint64_t lire_u64(const std::vector<std::uint8_t>& o, std::size_t pos) {
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | o[pos + i];
+    return v;
+}
+
+struct Deroulement {
+    Succes installateur;
+    std::optional<Succes> fenetre;
+    std::vector<Evenement> evenements;
+};
+
+// La fenêtre sert le canal sur un fil ; l'installateur tourne ici, sur le fil du test.
+Deroulement installer(Demande demande, plateforme::AccesPeripheriques& acces) {
+    auto canal = elevation::ouvrir_canal();
+    EXPECT_TRUE(canal) << canal.message();
+    demande.adresse = canal->adresse;
+    demande.nonce = canal->nonce;
+    auto [emetteur, recepteur] = creer_canal<Evenement>();
+    std::optional<Succes> fenetre;
+    std::thread fil([&, e = std::move(emetteur), ecouteur = std::move(canal->ecouteur)]() mutable {
+        fenetre = elevation::suivre_canal(std::move(ecouteur), demande.nonce, e,
+                                          [] { return std::optional<std::string>(); });
+    });
+    auto texte = encoder_demande(demande);
+    EXPECT_TRUE(texte) << texte.message();
+    Deroulement d{executer_installateur(*texte, acces), std::nullopt, {}};
+    fil.join();
+    d.fenetre = fenetre;
+    std::optional<Evenement> e;
+    while (recepteur.prendre(e) == EtatPrise::valeur) d.evenements.push_back(*e);
+    return d;
+}
+
+std::vector<std::string> libelles(const std::vector<Evenement>& evenements) {
+    std::vector<std::string> vus;
+    for (const auto& e : evenements) {
+        if (const auto* p = std::get_if<Progression>(&e)) {
+            if (vus.empty() || vus.back() != p->libelle) vus.push_back(p->libelle);
+        }
+    }
+    return vus;
+}
+
+class Installation : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        archive = soutien::ecrire_archive(dossier.chemin(), soutien::ModeleImage{});
+        cle = dossier / "cle.bin";
+        std::ofstream(cle, std::ios::binary).close();
+        std::filesystem::resize_file(cle, taille_cle);
+        acces.utiliser_fichier(cle);
+    }
+    Demande demande(const disques::Disque& d = cle_type()) const {
+        return Demande{archive.systeme(), d, d.identifiant, {}, {}};
+    }
+
+    soutien::DossierTemporaire dossier;
+    soutien::ArchiveTest archive;
+    std::filesystem::path cle;
+    soutien::FauxAcces acces;
+};
+
+TEST_F(Installation, ReussieDeBoutEnBout) {
+    soutien::ScenarioPowershell scenario(reponses_completes(cle_type()));
+    const auto d = installer(demande(), acces);
+    EXPECT_TRUE(d.installateur) << d.installateur.message();
+    ASSERT_TRUE(d.fenetre);
+    EXPECT_TRUE(*d.fenetre) << d.fenetre->message();
+    EXPECT_EQ(libelles(d.evenements), cinq_libelles);
+    ASSERT_FALSE(d.evenements.empty());
+    EXPECT_TRUE(std::holds_alternative<Termine>(d.evenements.back()));
+    // Au plus une ligne par pourcent entier et par phase.
+    EXPECT_LE(d.evenements.size(), 5u * 101u + 1u);
+
+    // L'image est sur la clé, sa GPT étendue à la capacité de la clé.
+    const auto ecrit = soutien::lire_fichier(cle);
+    ASSERT_EQ(ecrit.size(), taille_cle);
+    const auto& image = archive.image;
+    EXPECT_TRUE(
+        std::equal(image.begin() + 34 * 512, image.end() - 33 * 512, ecrit.begin() + 34 * 512));
+    EXPECT_EQ(std::string(ecrit.begin() + 512, ecrit.begin() + 520), "EFI PART");
+    EXPECT_EQ(lire_u64(ecrit, 512 + 32), taille_cle / 512 - 1);  // AlternateLBA
+    EXPECT_EQ(std::string(ecrit.end() - 512, ecrit.end() - 504), "EFI PART");
+
+    // Disque brut fermé d'abord, puis les volumes dans l'ordre de la liste.
+    const auto j = acces.journal();
+    ASSERT_GE(j.size(), 3u);
+    EXPECT_EQ(j[j.size() - 3].rfind("fermer_disque ", 0), 0u);
+    EXPECT_EQ(j[j.size() - 2], "fermer_volume \\\\.\\E:");
+    EXPECT_EQ(j[j.size() - 1].rfind("fermer_volume \\\\?\\Volume{", 0), 0u);
+    EXPECT_EQ(acces.ouvertes(), 0u);
+    EXPECT_EQ(scenario.journal().size(), 5u);
+}
+
+TEST_F(Installation, EchecsAChaqueEtape) {
+    const auto image_octets = archive.image.size();
+    auto petite = cle_type(image_octets - 512);
+    auto plus_un = cle_type();
+    plus_un.octets += 1;
+    const auto inv = soutien::reponse_inventaire(inventaire(cle_type()));
+    const std::string identite(message_identite_invalide);
+    struct Cas {
+        std::string nom;
+        Demande demande;
+        std::vector<soutien::Reponse> reponses;
+        std::function<void(soutien::FauxAcces&)> preparer;
+        std::string message;  // préfixe attendu du refus
+        bool suffixe;
+        bool disque_touche;
+    };
+    auto mauvaise = demande();
+    mauvaise.confirmation = "PhysicalDrive7 ";
+    std::vector<Cas> cas = {
+        {"confirmation fausse", mauvaise, {}, {}, identite, false, false},
+        {"taille différente d’un octet", demande(plus_un), {inv}, {}, identite, false, false},
+        {"clé changée pendant la prise",
+         demande(),
+         {inv, soutien::reponse_inventaire(inventaire(plus_un))},
+         {},
+         "La clé sélectionnée a changé. Actualise la liste des disques.",
+         false,
+         false},
+        {"clé trop petite",
+         demande(petite),
+         {soutien::reponse_inventaire(inventaire(petite))},
+         {},
+         "L’image exige " + std::to_string(image_octets) + " octets, la clé n’en contient que " +
+             std::to_string(image_octets - 512) + ".",
+         false,
+         false},
+        {"volume qui refuse le verrou",
+         demande(),
+         {inv, inv, soutien::reponse_volumes(volumes_cle)},
+         [](soutien::FauxAcces& a) {
+             a.faire_echouer("verrouiller", "\\\\.\\E:", "Accès refusé. (os error 5)");
+         },
+         "Accès refusé. (os error 5)",
+         false,
+         false},
+        {"écriture qui échoue", demande(), reponses_completes(cle_type()),
+         [](soutien::FauxAcces& a) { a.utiliser_memoire(16 * 1024); }, "", true, true},
+    };
+    for (auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        soutien::FauxAcces acces_cas;
+        acces_cas.utiliser_fichier(cle);
+        if (c.preparer) c.preparer(acces_cas);
+        soutien::ScenarioPowershell scenario(c.reponses);
+        const auto d = installer(c.demande, acces_cas);
+        EXPECT_TRUE(d.installateur) << d.installateur.message();
+        ASSERT_FALSE(d.evenements.empty());
+        const auto* refus = std::get_if<Refuse>(&d.evenements.back());
+        ASSERT_NE(refus, nullptr);
+        EXPECT_EQ(refus->message.rfind(c.message, 0), 0u) << refus->message;
+        EXPECT_EQ(refus->message.ends_with(suffixe_ecriture_partielle), c.suffixe)
+            << refus->message;
+        if (!c.suffixe) {
+            EXPECT_EQ(refus->message, c.message);
+        }
+        bool disque_ouvert = false;
+        for (const auto& l : acces_cas.journal()) disque_ouvert |= l.rfind("ouvrir_disque", 0) == 0;
+        EXPECT_EQ(disque_ouvert, c.disque_touche);
+        EXPECT_EQ(acces_cas.ouvertes(), 0u);
+        EXPECT_EQ(scenario.journal().size(), c.reponses.size());
+    }
+}
+
+TEST_F(Installation, FenetreQuiFermeApresLeNonce) {
+    soutien::ScenarioPowershell scenario(reponses_completes(cle_type()));
+    auto ecouteur = plateforme::ecouter_boucle_locale();
+    ASSERT_TRUE(ecouteur);
+    auto d = demande();
+    d.adresse = *ecouteur->adresse_locale();
+    d.nonce = "nonce";
+    std::string recu;
+    std::thread fenetre([&] {
+        for (int i = 0; i < 500; ++i) {
+            auto a = ecouteur->accepter();
+            if (a && a->has_value()) {
+                // La ligne du nonce seulement, puis fermeture.
+                std::array<std::uint8_t, 1> octet{};
+                while (recu.size() < 6) {
+                    auto n = (*a)->lire(octet);
+                    if (!n || *n == 0) break;
+                    recu.push_back(static_cast<char>(octet[0]));
+                }
+                return;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+    });
+    const auto fait = executer_installateur(*encoder_demande(d), acces);
+    fenetre.join();
+    EXPECT_EQ(recu, "nonce\n");
+    EXPECT_FALSE(fait);  // l'événement final n'a pas pu partir : code de sortie 1
+    // L'installation est allée à son terme malgré tout.
+    const auto ecrit = soutien::lire_fichier(cle);
+    EXPECT_TRUE(std::equal(archive.image.begin() + 34 * 512, archive.image.end() - 33 * 512,
+                           ecrit.begin() + 34 * 512));
+    EXPECT_EQ(scenario.journal().size(), 5u);
+}
+
+}  // namespace
+}  // namespace velmora::installateur

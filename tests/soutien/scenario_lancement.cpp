@@ -1,0 +1,117 @@
+#include "soutien/scenario_lancement.hpp"
+
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "plateforme/plateforme.hpp"
+#include "soutien/codage_pourcent.hpp"
+
+namespace velmora::soutien {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string en_utf8(const fs::path& p) {
+    const auto u8 = p.u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+fs::path depuis_systeme(const ChaineSysteme& c) {
+    return fs::path(std::u8string(c.octets.begin(), c.octets.end()));
+}
+
+std::string lire(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void ecrire(const fs::path& chemin, const std::string& contenu) {
+    std::ofstream f(chemin, std::ios::binary);
+    f << contenu;
+}
+
+}  // namespace
+
+void installer_faux_powershell() {
+    // L'exécutable de test est dans <construction>/tests/<module>/.
+    const auto exe = plateforme::chemin_executable();
+    if (!exe) return;
+    const fs::path construction = depuis_systeme(*exe).parent_path().parent_path().parent_path();
+    const fs::path faux = construction / "faux_powershell" / "powershell.exe";
+    const auto cible = plateforme::chemin_powershell();
+    if (!cible) return;
+    if (cible->octets == "powershell.exe") {
+        // Cherché dans PATH : le dossier du faux en tête, une seule fois.
+        const std::string dossier = en_utf8(faux.parent_path());
+        const auto path = plateforme::variable_environnement("PATH");
+        const std::string actuel = path ? path->octets : std::string();
+        if (actuel.rfind(dossier + ":", 0) != 0) {
+            plateforme::definir_variable_environnement("PATH",
+                                                       ChaineSysteme{dossier + ":" + actuel});
+        }
+        return;
+    }
+    const fs::path chemin_cible = depuis_systeme(*cible);
+    if (lire(chemin_cible) == lire(faux)) return;
+    std::error_code e;
+    fs::create_directories(chemin_cible.parent_path(), e);
+    fs::copy_file(faux, chemin_cible, fs::copy_options::overwrite_existing, e);
+}
+
+ScenarioLancement::ScenarioLancement(const std::vector<ReponseLancement>& reponses) {
+    installer_faux_powershell();
+    std::string scenario = "# écrit par ScenarioLancement\n";
+    for (std::size_t i = 0; i < reponses.size(); ++i) {
+        const auto& r = reponses[i];
+        const std::string n = std::to_string(i + 1);
+        scenario += "appel script=" + r.script + " code=" + std::to_string(r.code);
+        if (r.delai_ms > 0) scenario += " delai=" + std::to_string(r.delai_ms);
+        if (!r.consentement.empty()) scenario += " consentement=" + r.consentement;
+        if (!r.executable.empty()) scenario += " executable=" + coder_pourcent(r.executable);
+        if (!r.sortie.empty()) {
+            ecrire(dossier_ / ("sortie-" + n), r.sortie);
+            scenario += " sortie=sortie-" + n;
+        }
+        scenario += "\n";
+    }
+    ecrire(dossier_ / "scenario", scenario);
+    plateforme::definir_variable_environnement("VELMORA_SCENARIO",
+                                               ChaineSysteme{en_utf8(dossier_ / "scenario")});
+}
+
+ScenarioLancement::~ScenarioLancement() {
+    plateforme::definir_variable_environnement("VELMORA_SCENARIO", std::nullopt);
+}
+
+std::vector<AppelLancement> ScenarioLancement::journal() const {
+    std::vector<AppelLancement> appels;
+    std::istringstream lignes(lire(dossier_ / "scenario.journal"));
+    std::string ligne;
+    while (std::getline(lignes, ligne)) {
+        std::istringstream mots(ligne);
+        std::string mot;
+        mots >> mot;  // « appel »
+        AppelLancement appel;
+        while (mots >> mot) {
+            const auto egal = mot.find('=');
+            const std::string cle = mot.substr(0, egal), valeur = mot.substr(egal + 1);
+            if (cle == "script") {
+                appel.script = valeur;
+            } else if (cle == "arguments") {
+                appel.arguments_conformes = valeur == "conformes";
+            } else {
+                appel.variables[cle] = decoder_pourcent(valeur);
+            }
+        }
+        appels.push_back(std::move(appel));
+    }
+    return appels;
+}
+
+std::size_t ScenarioLancement::battements() const {
+    return lire(dossier_ / "scenario.battements").size();
+}
+
+}  // namespace velmora::soutien
