@@ -44,7 +44,8 @@ fi
 # Dans un dossier temporaire puis déplacé : jamais d'arbre à moitié extrait dans le cache.
 travail="$(mktemp -d "$cache/.travail.XXXXXX")"
 trap 'rm -rf "$travail"' EXIT
-(cd "$travail" && apt-get source -qq imgui glfw3 >/dev/null)
+# Téléchargement en root : pas de bac à sable _apt (le dossier de travail est à root).
+(cd "$travail" && apt-get source -qq -o APT::Sandbox::User=root imgui glfw3 >/dev/null)
 for nom in imgui glfw3; do
     for dossier in "$travail/$nom"-*/; do
         [ -d "$dossier" ] || continue
