@@ -40,7 +40,7 @@ fi
 pid=$!
 # Le temps de s'ouvrir et de finir l'inventaire (sans disque ici, il échoue vite).
 sleep 4
-serveur="$(pgrep -n -x wineserver || true)"
+serveur="$(pgrep -n wineserver || true)"
 debut="$(ticks "$pid")"
 debut_serveur="$( [ -n "$serveur" ] && ticks "$serveur" || echo 0)"
 debut_x="$(ticks "$xvfb")"
