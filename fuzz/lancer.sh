@@ -6,7 +6,7 @@ racine=$(cd "$(dirname "$0")/.." && pwd)
 cd "$racine"
 duree=${1:-60}
 
-cmake --preset fuzz
+cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
 for cible in fuzz_entrees fuzz_demande fuzz_evenement fuzz_texte_demande; do
@@ -15,10 +15,17 @@ for cible in fuzz_entrees fuzz_demande fuzz_evenement fuzz_texte_demande; do
     echo "== $cible ($duree s)"
     dictionnaire=
     [ "$cible" = fuzz_texte_demande ] || dictionnaire=-dict=fuzz/json.dict
-    ASAN_OPTIONS=detect_leaks=1 "build/fuzz/fuzz/$cible" $dictionnaire \
+    # Le détail de libFuzzer va dans un journal ; il n'est montré qu'en cas d'échec.
+    journal="build/fuzz/$cible.journal"
+    if ! ASAN_OPTIONS=detect_leaks=1 "build/fuzz/fuzz/$cible" $dictionnaire \
         -max_total_time="$duree" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
         -print_final_stats=1 -artifact_prefix="build/fuzz/$cible-" \
-        "$travail" "fuzz/corpus/$cible"
+        "$travail" "fuzz/corpus/$cible" >"$journal" 2>&1; then
+        tail -n 60 "$journal"
+        rm -rf "$travail"
+        exit 1
+    fi
+    grep -E '^stat::number_of_executed_units' "$journal" || true
     rm -rf "$travail"
 done
 echo "Aucun plantage, aucune fuite, aucun dépassement de temps."

@@ -22,4 +22,17 @@ Succes ecrire_tout(Peripherique& p, std::span<const std::uint8_t> donnees) {
     return {};
 }
 
+Resultat<std::string> lire_fichier_entier(const ChaineSysteme& chemin) {
+    auto fichier = ouvrir_lecture_partagee(chemin);
+    if (!fichier) return fichier.echec();
+    std::string contenu;
+    std::uint8_t tampon[8192];
+    for (;;) {
+        auto lus = fichier->lire(tampon);
+        if (!lus) return lus.echec();
+        if (*lus == 0) return contenu;
+        contenu.append(reinterpret_cast<const char*>(tampon), *lus);
+    }
+}
+
 }  // namespace velmora::plateforme

@@ -94,17 +94,4 @@ Resultat<Fichier> creer_copie_privee() {
     return Fichier(std::move(poignee));
 }
 
-Resultat<std::string> lire_fichier_entier(const ChaineSysteme& chemin) {
-    auto f = ouvrir_lecture_partagee(chemin);
-    if (!f) return f.echec();
-    std::string contenu;
-    std::uint8_t tampon[8192];
-    for (;;) {
-        auto n = f->lire(tampon);
-        if (!n) return n.echec();
-        if (*n == 0) return contenu;
-        contenu.append(reinterpret_cast<const char*>(tampon), *n);
-    }
-}
-
 }  // namespace velmora::plateforme

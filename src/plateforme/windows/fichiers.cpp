@@ -110,17 +110,4 @@ Resultat<Fichier> creer_copie_privee() {
     }
 }
 
-Resultat<std::string> lire_fichier_entier(const ChaineSysteme& chemin) {
-    auto f = ouvrir_lecture_partagee(chemin);
-    if (!f) return f.echec();
-    std::string contenu;
-    std::uint8_t tampon[8192];
-    for (;;) {
-        auto lu = f->lire(tampon);
-        if (!lu) return lu.echec();
-        if (*lu == 0) return contenu;
-        contenu.append(reinterpret_cast<const char*>(tampon), *lu);
-    }
-}
-
 }  // namespace velmora::plateforme
