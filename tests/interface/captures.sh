@@ -30,6 +30,10 @@ xvfb=$!
 pid=""
 nettoyer() {
     if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+    # Le serveur de Wine tient à cet Xvfb : il part avec lui.
+    if [ -n "${VELMORA_CONSTRUCTION:-}" ]; then
+        WINEPREFIX="$VELMORA_CONSTRUCTION/wineprefix" wineserver -k >/dev/null 2>&1 || true
+    fi
     kill "$xvfb" 2>/dev/null || true
 }
 trap nettoyer EXIT
@@ -44,6 +48,10 @@ if [[ "$essai" == *.exe ]]; then
     export VELMORA_CONSTRUCTION="$construction"
     lanceur=("$racine/cmake/wine.sh")
     prefixe_temoin="Z:"
+    # Un wineserver lancé par les tests précédents l'a été sans écran : ses services de fond
+    # ne savent pas ouvrir de fenêtre. On repart d'un serveur qui connaît cet Xvfb.
+    WINEPREFIX="$construction/wineprefix" wineserver -k >/dev/null 2>&1 || true
+    WINEPREFIX="$construction/wineprefix" wineserver -w >/dev/null 2>&1 || true
     # Wine n'a ni Segoe UI ni Consolas : les remplaçantes que cherche la fenêtre.
     "${lanceur[@]}" cmd /c exit >/dev/null 2>&1 || true
     polices="$construction/wineprefix/drive_c/windows/Fonts"
