@@ -24,17 +24,24 @@ fi
 # apt-get source veut une entrée deb-src ; on la copie de l'entrée Debian, dans un fichier à nous.
 entree_src=/etc/apt/sources.list.d/velmora-deb-src.sources
 if ! apt-get source --print-uris imgui >/dev/null 2>&1; then
-    origine=/etc/apt/sources.list.d/debian.sources
-    if [ ! -f "$origine" ]; then
-        echo "Entrée Debian introuvable ($origine) : impossible d’ajouter deb-src." >&2
-        exit 1
-    fi
     if [ "$(id -u)" -ne 0 ]; then
         echo "Ajouter une entrée deb-src demande les droits root." >&2
         exit 1
     fi
-    sed -e 's/^Types:.*/Types: deb-src/' "$origine" >"$entree_src.tmp"
-    mv "$entree_src.tmp" "$entree_src"
+    # Debian 12 écrit ses sources au format deb822 (images officielles) ou sur une ligne
+    # (installation classique) : les deux sont pris en charge.
+    origine=/etc/apt/sources.list.d/debian.sources
+    if [ -f "$origine" ]; then
+        sed -e 's/^Types:.*/Types: deb-src/' "$origine" >"$entree_src.tmp"
+        mv "$entree_src.tmp" "$entree_src"
+    elif grep -qE '^deb[[:space:]]' /etc/apt/sources.list 2>/dev/null; then
+        entree_src=/etc/apt/sources.list.d/velmora-deb-src.list
+        sed -n -e 's/^deb\([[:space:]]\)/deb-src\1/p' /etc/apt/sources.list >"$entree_src.tmp"
+        mv "$entree_src.tmp" "$entree_src"
+    else
+        echo "Aucune source Debian trouvée : impossible d’ajouter deb-src." >&2
+        exit 1
+    fi
     for essai in 1 2 3 4 5; do
         apt-get update -qq && break
         sleep 5
