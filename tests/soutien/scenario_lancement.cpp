@@ -86,28 +86,7 @@ ScenarioLancement::~ScenarioLancement() {
 }
 
 std::vector<AppelLancement> ScenarioLancement::journal() const {
-    std::vector<AppelLancement> appels;
-    std::istringstream lignes(lire(dossier_ / "scenario.journal"));
-    std::string ligne;
-    while (std::getline(lignes, ligne)) {
-        std::istringstream mots(ligne);
-        std::string mot;
-        mots >> mot;  // « appel »
-        AppelLancement appel;
-        while (mots >> mot) {
-            const auto egal = mot.find('=');
-            const std::string cle = mot.substr(0, egal), valeur = mot.substr(egal + 1);
-            if (cle == "script") {
-                appel.script = valeur;
-            } else if (cle == "arguments") {
-                appel.arguments_conformes = valeur == "conformes";
-            } else {
-                appel.variables[cle] = decoder_pourcent(valeur);
-            }
-        }
-        appels.push_back(std::move(appel));
-    }
-    return appels;
+    return lire_journal(dossier_ / "scenario.journal");
 }
 
 std::size_t ScenarioLancement::battements() const {

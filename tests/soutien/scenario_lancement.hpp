@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "soutien/dossier_temporaire.hpp"
+#include "soutien/scenario_powershell.hpp"
 
 namespace velmora::soutien {
 
@@ -25,11 +26,7 @@ struct ReponseLancement {
     int delai_ms = 0;  // attente avant de répondre
 };
 
-struct AppelLancement {
-    std::string script;
-    bool arguments_conformes = false;
-    std::map<std::string, std::string> variables;  // décodées
-};
+using AppelLancement = AppelRecu;
 
 class ScenarioLancement {
   public:

@@ -56,9 +56,9 @@ ScenarioPowershell::~ScenarioPowershell() {
     plateforme::definir_variable_environnement("VELMORA_SCENARIO", std::nullopt);
 }
 
-std::vector<AppelRecu> ScenarioPowershell::journal() const {
+std::vector<AppelRecu> lire_journal(const std::filesystem::path& journal) {
     std::vector<AppelRecu> appels;
-    std::ifstream f(dossier_ / "scenario.journal", std::ios::binary);
+    std::ifstream f(journal, std::ios::binary);
     std::string ligne;
     while (std::getline(f, ligne)) {
         std::istringstream mots(ligne);
@@ -79,6 +79,10 @@ std::vector<AppelRecu> ScenarioPowershell::journal() const {
         appels.push_back(std::move(appel));
     }
     return appels;
+}
+
+std::vector<AppelRecu> ScenarioPowershell::journal() const {
+    return lire_journal(dossier_ / "scenario.journal");
 }
 
 std::vector<std::string> ScenarioPowershell::scripts_recus() const {

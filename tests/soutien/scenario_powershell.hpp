@@ -28,6 +28,9 @@ struct AppelRecu {
     std::map<std::string, std::string> variables;  // celles des scripts, décodées
 };
 
+// Les appels notés par le faux powershell.exe dans son journal, dans l'ordre.
+std::vector<AppelRecu> lire_journal(const std::filesystem::path& journal);
+
 class ScenarioPowershell {
   public:
     explicit ScenarioPowershell(const std::vector<Reponse>& reponses);
