@@ -18,7 +18,11 @@ mkdir -p "$construction"
     if [ -n "${VELMORA_FAUX_POWERSHELL:-}" ] && [ -f "$VELMORA_FAUX_POWERSHELL" ]; then
         cible="$WINEPREFIX/drive_c/windows/system32/WindowsPowerShell/v1.0/powershell.exe"
         mkdir -p "$(dirname "$cible")"
-        cmp -s "$VELMORA_FAUX_POWERSHELL" "$cible" || cp "$VELMORA_FAUX_POWERSHELL" "$cible"
+        # Copie puis renommage : un test qui exécute l'ancien garde son fichier intact.
+        if ! cmp -s "$VELMORA_FAUX_POWERSHELL" "$cible"; then
+            cp "$VELMORA_FAUX_POWERSHELL" "$cible.neuf"
+            mv -f "$cible.neuf" "$cible"
+        fi
     fi
     # Un serveur neuf : démarrer ses services de fond détachés de nos flux, sinon ils les
     # gardent ouverts et CTest attend leur fin. Sous le verrou, pour qu'un seul test le fasse.

@@ -57,7 +57,11 @@ void installer_faux_powershell() {
     if (lire(chemin_cible) == lire(faux)) return;
     std::error_code e;
     fs::create_directories(chemin_cible.parent_path(), e);
-    fs::copy_file(faux, chemin_cible, fs::copy_options::overwrite_existing, e);
+    // Copie puis renommage : un autre test qui exécute l'ancien garde son fichier intact.
+    fs::path neuf = chemin_cible;
+    neuf += ".neuf";
+    fs::copy_file(faux, neuf, fs::copy_options::overwrite_existing, e);
+    if (!e) fs::rename(neuf, chemin_cible, e);
 }
 
 ScenarioLancement::ScenarioLancement(const std::vector<ReponseLancement>& reponses) {
