@@ -14,7 +14,8 @@ for preset in linux linux-sanitiseurs windows; do
     echo "=== $preset ==="
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset"
-    if ! ctest --preset "$preset" 2>&1 | tee -a "$journal"; then echec=1; fi
+    # Autant de tests à la fois que de cœurs : certains tests mesurent des délais.
+    if ! ctest --preset "$preset" -j "$(nproc)" 2>&1 | tee -a "$journal"; then echec=1; fi
 done
 
 if [ -f fuzz/lancer.sh ]; then
