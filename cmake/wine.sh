@@ -14,9 +14,12 @@ mkdir -p "$construction"
         wineboot -i >/dev/null 2>&1 9>&- || true
         wineserver -w 9>&- || true
     fi
-    # Les tests remplacent le faux powershell.exe de Wine par le leur.
-    if [ -n "${VELMORA_FAUX_POWERSHELL:-}" ] && [ -f "$VELMORA_FAUX_POWERSHELL" ]; then
-        cible="$WINEPREFIX/drive_c/windows/system32/WindowsPowerShell/v1.0/powershell.exe"
+    cible="$WINEPREFIX/drive_c/windows/system32/WindowsPowerShell/v1.0/powershell.exe"
+    if [ -n "${VELMORA_SANS_POWERSHELL:-}" ]; then
+        # Préfixe à part pour les tests où powershell.exe est introuvable.
+        rm -f "$cible"
+    elif [ -n "${VELMORA_FAUX_POWERSHELL:-}" ] && [ -f "$VELMORA_FAUX_POWERSHELL" ]; then
+        # Les tests remplacent le faux powershell.exe de Wine par le leur.
         mkdir -p "$(dirname "$cible")"
         # Copie puis renommage : un test qui exécute l'ancien garde son fichier intact.
         if ! cmp -s "$VELMORA_FAUX_POWERSHELL" "$cible"; then

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 bash scripts/dependances.sh
 
 journal=$(mktemp)
-trap 'rm -f "$journal"; for p in build/windows/wineprefix; do [ -d "$p" ] && WINEPREFIX="$PWD/$p" wineserver -k 2>/dev/null || true; done' EXIT
+trap 'rm -f "$journal"; for p in build/windows/wineprefix*; do [ -d "$p" ] && WINEPREFIX="$PWD/$p" wineserver -k 2>/dev/null || true; done' EXIT
 
 echec=0
 for preset in linux linux-sanitiseurs windows; do

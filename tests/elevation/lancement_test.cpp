@@ -37,11 +37,6 @@ std::string refus_unique(const std::vector<Evenement>& recus) {
     return std::get<Refuse>(recus[0]).message;
 }
 
-bool sait_rendre_powershell_absent() {
-    auto p = plateforme::chemin_powershell();
-    return p && p->octets == "powershell.exe";  // cherché dans PATH
-}
-
 TEST(Lancement, ScriptDElevationAuCaracterePres) {
     const std::string retrait(12, ' ');
     const std::string attendu =
@@ -124,14 +119,11 @@ TEST(Lancement, InviteSansReponseArreteePassesLaLimite) {
 }
 
 TEST(Lancement, PowershellAbsent) {
-    if (!sait_rendre_powershell_absent()) GTEST_SKIP() << "powershell.exe du dossier système";
     soutien::ScenarioLancement scenario({});
-    soutien::DossierTemporaire vide;
-    const auto path = plateforme::variable_environnement("PATH");
-    plateforme::definir_variable_environnement("PATH", ChaineSysteme{vide.chemin().string()});
-    const auto recus = tache(chemin_image, "PhysicalDrive7");
-    plateforme::definir_variable_environnement("PATH", path);
-    EXPECT_EQ(refus_unique(recus),
+    soutien::PowershellAbsent absent;
+    if (!absent.possible())
+        GTEST_SKIP() << "powershell.exe présent : voir le préfixe sans PowerShell";
+    EXPECT_EQ(refus_unique(tache(chemin_image, "PhysicalDrive7")),
               "Impossible d’ouvrir la demande de droits administrateur (" +
                   plateforme::texte_erreur_systeme(plateforme::code_fichier_absent()) + ").");
 }

@@ -52,14 +52,11 @@ TEST(Selecteur, SortiesDePowershell) {
 }
 
 TEST(Selecteur, PowershellAbsent) {
-    auto p = plateforme::chemin_powershell();
-    if (!p || p->octets != "powershell.exe") GTEST_SKIP() << "powershell.exe du dossier système";
     soutien::ScenarioLancement scenario({});
-    soutien::DossierTemporaire vide;
-    const auto path = plateforme::variable_environnement("PATH");
-    plateforme::definir_variable_environnement("PATH", ChaineSysteme{vide.chemin().string()});
+    soutien::PowershellAbsent absent;
+    if (!absent.possible())
+        GTEST_SKIP() << "powershell.exe présent : voir le préfixe sans PowerShell";
     auto choix = choisir_image();
-    plateforme::definir_variable_environnement("PATH", path);
     ASSERT_FALSE(choix);
     EXPECT_EQ(choix.message(),
               "Le sélecteur de fichiers est indisponible (" +

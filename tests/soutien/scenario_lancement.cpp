@@ -4,6 +4,8 @@
 #include <sstream>
 #include <system_error>
 
+#include <gtest/gtest.h>
+
 #include "plateforme/plateforme.hpp"
 #include "soutien/codage_pourcent.hpp"
 
@@ -34,7 +36,29 @@ void ecrire(const fs::path& chemin, const std::string& contenu) {
 
 }  // namespace
 
+PowershellAbsent::PowershellAbsent() {
+    const auto p = plateforme::chemin_powershell();
+    if (!p) return;
+    if (p->octets == "powershell.exe") {
+        vide_.emplace();
+        path_ = plateforme::variable_environnement("PATH");
+        plateforme::definir_variable_environnement("PATH", ChaineSysteme{en_utf8(vide_->chemin())});
+        possible_ = true;
+        return;
+    }
+    possible_ = !plateforme::est_fichier_ordinaire(*p);
+    if (!possible_ && plateforme::variable_environnement("VELMORA_SANS_POWERSHELL")) {
+        ADD_FAILURE() << "le préfixe sans PowerShell a encore " << p->octets;
+    }
+}
+
+PowershellAbsent::~PowershellAbsent() {
+    if (vide_) plateforme::definir_variable_environnement("PATH", path_);
+}
+
 void installer_faux_powershell() {
+    // Le préfixe sans PowerShell doit le rester.
+    if (plateforme::variable_environnement("VELMORA_SANS_POWERSHELL")) return;
     // L'exécutable de test est dans <construction>/tests/<module>/.
     const auto exe = plateforme::chemin_executable();
     if (!exe) return;

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "commun/texte.hpp"
 #include "soutien/dossier_temporaire.hpp"
 #include "soutien/scenario_powershell.hpp"
 
@@ -27,6 +29,21 @@ struct ReponseLancement {
 };
 
 using AppelLancement = AppelRecu;
+
+// Rend powershell.exe introuvable le temps d'un test : PATH vidé sur POSIX ; sous Windows, le
+// préfixe Wine « sans PowerShell » (VELMORA_SANS_POWERSHELL) n'en a pas dans son dossier système.
+class PowershellAbsent {
+  public:
+    PowershellAbsent();
+    ~PowershellAbsent();
+    PowershellAbsent(const PowershellAbsent&) = delete;
+    bool possible() const { return possible_; }
+
+  private:
+    bool possible_ = false;
+    std::optional<ChaineSysteme> path_;
+    std::optional<DossierTemporaire> vide_;
+};
 
 class ScenarioLancement {
   public:
