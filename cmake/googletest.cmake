@@ -20,3 +20,40 @@ function(velmora_tests nom)
     target_link_libraries(${nom} PRIVATE ${T_LIENS} velmora_soutien GTest::gtest GTest::gtest_main)
     add_test(NAME ${nom} COMMAND ${nom})
 endfunction()
+
+# Chemin d'un exécutable du projet vu d'un test : sous Wine, la racine Unix est le lecteur Z:.
+if(WIN32)
+    set(VELMORA_RACINE_TEST "Z:")
+else()
+    set(VELMORA_RACINE_TEST "")
+endif()
+
+# Un test qui lance velmora-usb en boîte noire, par VELMORA_USB.
+function(velmora_lance_velmora_usb cible)
+    add_dependencies(${cible} velmora-usb)
+    target_compile_definitions(${cible} PRIVATE
+        VELMORA_USB="${VELMORA_RACINE_TEST}$<TARGET_FILE:velmora-usb>")
+endfunction()
+
+# Un test qui parle au faux powershell.exe : en tête de PATH sur POSIX ; sous Wine, installé par
+# cmake/wine.sh dans le dossier système du préfixe, sous son verrou, avant que le test ne démarre.
+function(velmora_avec_faux_powershell cible)
+    add_dependencies(${cible} faux_powershell)
+    if(WIN32)
+        set_tests_properties(${cible} PROPERTIES
+            ENVIRONMENT "VELMORA_FAUX_POWERSHELL=$<TARGET_FILE:faux_powershell>")
+    else()
+        set_tests_properties(${cible} PROPERTIES
+            ENVIRONMENT_MODIFICATION "PATH=path_list_prepend:$<TARGET_FILE_DIR:faux_powershell>")
+    endif()
+endfunction()
+
+# Sous Windows, les tests `filtre` de `cible` quand powershell.exe est introuvable : un préfixe
+# Wine à part, dont le dossier système n'en a pas (sur POSIX, les tests vident PATH eux-mêmes).
+function(velmora_sans_powershell cible filtre)
+    if(WIN32)
+        add_test(NAME ${cible}_sans_powershell COMMAND ${cible} --gtest_filter=${filtre})
+        set_tests_properties(${cible}_sans_powershell PROPERTIES ENVIRONMENT
+            "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-sans-powershell;VELMORA_SANS_POWERSHELL=1")
+    endif()
+endfunction()
