@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "disques/disque.hpp"
+#include "disques/enregistrements.hpp"
 
 namespace {
 

@@ -20,7 +20,7 @@ void debit_relais(int n) {
         std::printf("ouverture : %s\n", canal.message().c_str());
         return;
     }
-    auto [emetteur, recepteur] = creer_canal<installateur::Evenement>();
+    auto [emetteur, recepteur] = creer_file_messages<installateur::Evenement>();
     const auto debut = std::chrono::steady_clock::now();
     std::thread installateur([&] {
         auto c = plateforme::connecter(canal->adresse, 3s);

@@ -11,7 +11,7 @@
 
 #include "commun/resultat.hpp"
 #include "commun/texte.hpp"
-#include "disques/disque.hpp"
+#include "disques/enregistrements.hpp"
 #include "plateforme/plateforme.hpp"
 
 namespace velmora::disques {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "commun/adresse.hpp"
-#include "commun/canal.hpp"
+#include "commun/file_messages.hpp"
 #include "commun/resultat.hpp"
 #include "installateur/demande.hpp"
 #include "plateforme/plateforme.hpp"

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "commun/canal.hpp"
+#include "commun/file_messages.hpp"
 #include "commun/resultat.hpp"
 #include "commun/texte.hpp"
-#include "disques/disque.hpp"
+#include "disques/enregistrements.hpp"
 #include "installateur/demande.hpp"
 
 namespace velmora::elevation {

@@ -2,6 +2,7 @@
 #include <string_view>
 #include <vector>
 
+#include "image/lecteur_gzip.hpp"
 #include "image/image.hpp"
 
 namespace velmora::image {
@@ -21,7 +22,7 @@ Succes ecrire_image(ImageVerifiee& image, plateforme::Peripherique& disque,
                     std::span<std::uint8_t> tampon, const Rapporteur& progression) {
     if (auto r = image.copie.positionner(0); !r) return r;
     if (auto r = disque.positionner(0); !r) return r;
-    plateforme::LecteurGzip lecteur(image.copie);
+    image::LecteurGzip lecteur(image.copie);
     for (std::uint64_t ecrits = 0; ecrits < image.octets;) {
         const auto n =
             static_cast<std::size_t>(std::min<std::uint64_t>(image.octets - ecrits, tampon.size()));

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "image/lecteur_gzip.hpp"
 #include "image/hachage.hpp"
 #include "image/image.hpp"
 
@@ -9,7 +10,6 @@ namespace velmora::image {
 namespace {
 
 using plateforme::Fichier;
-using plateforme::LecteurGzip;
 
 constexpr std::string_view libelle_archive = "Vérification SHA-256 de l’archive";
 constexpr std::string_view libelle_image = "Lecture de l’image et de ses partitions";

@@ -8,7 +8,7 @@
 #include "commun/adresse.hpp"
 #include "commun/resultat.hpp"
 #include "commun/texte.hpp"
-#include "disques/disque.hpp"
+#include "disques/enregistrements.hpp"
 
 namespace velmora::installateur {
 

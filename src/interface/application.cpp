@@ -144,7 +144,7 @@ void Application::mettre_a_jour(Cadre& cadre) {
 }
 
 void Application::lancer_inventaire() {
-    auto [emetteur, recepteur] = creer_canal<ResultatInventaire>();
+    auto [emetteur, recepteur] = creer_file_messages<ResultatInventaire>();
     try {
         taches.demarrer_fil(
             [f = taches.inventaire, tx = std::move(emetteur), r = reveil]() mutable {
@@ -162,7 +162,7 @@ void Application::lancer_inventaire() {
 }
 
 void Application::lancer_selecteur() {
-    auto [emetteur, recepteur] = creer_canal<ResultatSelecteur>();
+    auto [emetteur, recepteur] = creer_file_messages<ResultatSelecteur>();
     try {
         taches.demarrer_fil([f = taches.selecteur, tx = std::move(emetteur), r = reveil]() mutable {
             sans_exception([&] { tx.envoyer(f()); });
@@ -178,7 +178,7 @@ void Application::lancer_selecteur() {
 }
 
 void Application::lancer_installation(const disques::Disque& disque) {
-    auto [emetteur, recepteur] = creer_canal<Evenement>();
+    auto [emetteur, recepteur] = creer_file_messages<Evenement>();
     confirmation_ouverte = false;
     installee = false;
     erreur.reset();

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "commun/canal.hpp"
+#include "commun/file_messages.hpp"
 #include "commun/resultat.hpp"
 #include "commun/texte.hpp"
-#include "disques/disque.hpp"
+#include "disques/enregistrements.hpp"
 #include "installateur/demande.hpp"
 #include "interface/dessin.hpp"
 

@@ -119,28 +119,7 @@ class Sha256 {
     std::unique_ptr<Etat> etat_;
 };
 
-// ---------------------------------------------------------------- Décompression gzip
-
-// Flux gzip de un ou plusieurs membres, lu à travers un tampon de 8 192 octets.
-// Les tailles sont suivies sur 64 bits.
-class LecteurGzip {
-  public:
-    explicit LecteurGzip(Peripherique& source);
-    LecteurGzip(LecteurGzip&&) noexcept;
-    ~LecteurGzip();
-    // Au plus `tampon.size()` octets décompressés ; 0 à la fin du flux.
-    Resultat<std::size_t> lire(std::span<std::uint8_t> tampon);
-    // Exactement `tampon.size()` octets, sinon "failed to fill whole buffer".
-    Succes lire_exact(std::span<std::uint8_t> tampon);
-
-    struct Etat;
-
-  private:
-    std::unique_ptr<Etat> etat_;
-};
-
 // ---------------------------------------------------------------- Nom de fichier
-// (section de l'image)
 
 // Le dernier composant d'un chemin, tel qu'écrit (séparateurs finaux ignorés) ; rien pour
 // un chemin qui finit par "." ou "..", ou qui n'a pas de nom (racine, lecteur seul).
@@ -218,7 +197,6 @@ std::optional<ChaineSysteme> dossier_parent(const ChaineSysteme& chemin);
 bool est_fichier_ordinaire(const ChaineSysteme& chemin);
 
 // ---------------------------------------------------------------- Volumes et disque brut
-// (section du module disques)
 
 // Poignée d'un volume ouvert ; la détruire la ferme, ce qui libère son verrou.
 class Volume {
@@ -241,7 +219,6 @@ class AccesPeripheriques {
 AccesPeripheriques& acces_systeme();
 
 // ---------------------------------------------------------------- Réseau local et hasard
-// (section du canal de contrôle)
 
 // Connexion TCP en mode bloquant ; la détruire la ferme.
 class Connexion {
@@ -300,7 +277,6 @@ std::uint32_t code_connexion_refusee();
 Succes tirer_hasard(std::span<std::uint8_t> octets);
 
 // ---------------------------------------------------------------- Fenêtre
-// (section de l'interface)
 
 // Fichiers de polices du système pour la fenêtre ; pour chaque rôle, les candidats dans
 // l'ordre de préférence (aucun ne doit forcément exister).

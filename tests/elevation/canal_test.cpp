@@ -57,7 +57,7 @@ struct Service {
     static std::unique_ptr<Service> demarrer(bool garder_recepteur = true) {
         auto ouvert = ouvrir_canal();
         EXPECT_TRUE(ouvert) << ouvert.message();
-        auto [emetteur, recepteur] = creer_canal<Evenement>();
+        auto [emetteur, recepteur] = creer_file_messages<Evenement>();
         auto s = std::unique_ptr<Service>(new Service(std::move(*ouvert), std::move(recepteur)));
         if (!garder_recepteur) {
             auto perdu = std::move(s->recepteur);
@@ -236,7 +236,7 @@ TEST(Canal, AucuneSecondeConnexionApresLeNonce) {
 TEST(Canal, LaRegleDAttenteFinitLAttente) {
     auto ouvert = ouvrir_canal();
     ASSERT_TRUE(ouvert);
-    auto [emetteur, recepteur] = creer_canal<Evenement>();
+    auto [emetteur, recepteur] = creer_file_messages<Evenement>();
     int appels = 0;
     auto fait = suivre_canal(std::move(ouvert->ecouteur), ouvert->nonce, emetteur, [&] {
         return ++appels == 3 ? std::optional<std::string>("Trop tard.") : std::nullopt;

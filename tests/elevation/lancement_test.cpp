@@ -20,7 +20,7 @@ const ChaineSysteme chemin_image = depuis_utf8("C:/Images/Été’26/velmora-amd
 
 // Ce que la fenêtre reçoit d'une tâche d'installation, jusqu'à la fermeture du canal.
 std::vector<Evenement> tache(const ChaineSysteme& chemin, const std::string& confirmation) {
-    auto [emetteur, recepteur] = creer_canal<Evenement>();
+    auto [emetteur, recepteur] = creer_file_messages<Evenement>();
     std::thread fil(tache_installation, chemin, cle, confirmation, std::move(emetteur));
     fil.join();
     std::vector<Evenement> recus;
@@ -86,7 +86,7 @@ TEST(Lancement, ConsentementAccordeInstallateurReelQuiRefuse) {
 TEST(Lancement, LaLimiteNeCompteQueJusquAuNonce) {
     soutien::ScenarioLancement scenario(
         {{"elevation", "accorde", VELMORA_USB, "", 0}, {"inventaire", "", "", "[]", 0, 2500}});
-    auto [emetteur, recepteur] = creer_canal<Evenement>();
+    auto [emetteur, recepteur] = creer_file_messages<Evenement>();
     const auto fait = lancer_installateur(chemin_image, cle, cle.identifiant, emetteur, 1s);
     EXPECT_TRUE(fait) << fait.message();
     std::optional<Evenement> e;
@@ -108,7 +108,7 @@ TEST(Lancement, ConsentementRefuse) {
 
 TEST(Lancement, InviteSansReponseArreteePassesLaLimite) {
     soutien::ScenarioLancement scenario({{"elevation", "attente", "", "", 0}});
-    auto [emetteur, recepteur] = creer_canal<Evenement>();
+    auto [emetteur, recepteur] = creer_file_messages<Evenement>();
     const auto fait = lancer_installateur(chemin_image, cle, "PhysicalDrive7", emetteur, 3s);
     EXPECT_EQ(fait.message(), message_delai_expire);
     // Le faux powershell.exe est arrêté : ses battements ont cessé.

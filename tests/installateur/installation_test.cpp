@@ -60,7 +60,7 @@ Deroulement installer(Demande demande, plateforme::AccesPeripheriques& acces) {
     EXPECT_TRUE(canal) << canal.message();
     demande.adresse = canal->adresse;
     demande.nonce = canal->nonce;
-    auto [emetteur, recepteur] = creer_canal<Evenement>();
+    auto [emetteur, recepteur] = creer_file_messages<Evenement>();
     std::optional<Succes> fenetre;
     std::thread fil([&, e = std::move(emetteur), ecouteur = std::move(canal->ecouteur)]() mutable {
         fenetre = elevation::suivre_canal(std::move(ecouteur), demande.nonce, e,

@@ -3,7 +3,7 @@
 
 #include "plateforme/plateforme.hpp"
 #include "plateforme/windows/chaines.hpp"
-#include "plateforme/windows/processus_outils.hpp"
+#include "plateforme/windows/poignee.hpp"
 
 namespace velmora::plateforme {
 

@@ -5,7 +5,7 @@
 
 #include "plateforme/plateforme.hpp"
 #include "plateforme/windows/chaines.hpp"
-#include "plateforme/windows/processus_outils.hpp"
+#include "plateforme/windows/lancement_programme.hpp"
 
 namespace velmora::plateforme {
 

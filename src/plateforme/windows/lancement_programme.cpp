@@ -1,4 +1,4 @@
-#include "plateforme/windows/processus_outils.hpp"
+#include "plateforme/windows/lancement_programme.hpp"
 
 #include <algorithm>
 #include <memory>

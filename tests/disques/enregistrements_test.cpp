@@ -1,4 +1,4 @@
-#include "disques/disque.hpp"
+#include "disques/enregistrements.hpp"
 
 #include <gtest/gtest.h>
 

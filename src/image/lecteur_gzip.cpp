@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <optional>
 
-#include "plateforme/plateforme.hpp"
+#include "image/lecteur_gzip.hpp"
 
-namespace velmora::plateforme {
+namespace velmora::image {
+
+using plateforme::lecture_incomplete;
+using plateforme::Peripherique;
 
 namespace {
 constexpr std::size_t taille_tampon_source = 8192;
@@ -97,4 +100,4 @@ Succes LecteurGzip::lire_exact(std::span<std::uint8_t> tampon) {
     return {};
 }
 
-}  // namespace velmora::plateforme
+}  // namespace velmora::image

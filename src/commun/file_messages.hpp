@@ -1,4 +1,4 @@
-// Canal entre fils d'exécution : plusieurs émetteurs, un récepteur, sans borne,
+// File de messages entre fils d'exécution : plusieurs émetteurs, un récepteur, sans borne,
 // prise sans attente. Chaque bout sait quand l'autre a disparu.
 #pragma once
 
@@ -12,7 +12,7 @@ namespace velmora {
 
 namespace detail {
 template <class T>
-struct EtatCanal {
+struct EtatFile {
     std::mutex verrou;
     std::deque<T> file;
     int emetteurs = 1;
@@ -53,10 +53,10 @@ class Emetteur {
     }
 
   private:
-    explicit Emetteur(std::shared_ptr<detail::EtatCanal<T>> etat) : etat_(std::move(etat)) {}
-    std::shared_ptr<detail::EtatCanal<T>> etat_;
+    explicit Emetteur(std::shared_ptr<detail::EtatFile<T>> etat) : etat_(std::move(etat)) {}
+    std::shared_ptr<detail::EtatFile<T>> etat_;
     template <class U>
-    friend std::pair<Emetteur<U>, Recepteur<U>> creer_canal();
+    friend std::pair<Emetteur<U>, Recepteur<U>> creer_file_messages();
 };
 
 // Ce que donne une prise sans attente.
@@ -92,15 +92,15 @@ class Recepteur {
     }
 
   private:
-    explicit Recepteur(std::shared_ptr<detail::EtatCanal<T>> etat) : etat_(std::move(etat)) {}
-    std::shared_ptr<detail::EtatCanal<T>> etat_;
+    explicit Recepteur(std::shared_ptr<detail::EtatFile<T>> etat) : etat_(std::move(etat)) {}
+    std::shared_ptr<detail::EtatFile<T>> etat_;
     template <class U>
-    friend std::pair<Emetteur<U>, Recepteur<U>> creer_canal();
+    friend std::pair<Emetteur<U>, Recepteur<U>> creer_file_messages();
 };
 
 template <class T>
-std::pair<Emetteur<T>, Recepteur<T>> creer_canal() {
-    auto etat = std::make_shared<detail::EtatCanal<T>>();
+std::pair<Emetteur<T>, Recepteur<T>> creer_file_messages() {
+    auto etat = std::make_shared<detail::EtatFile<T>>();
     return {Emetteur<T>(etat), Recepteur<T>(etat)};
 }
 

@@ -3,13 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "image/lecteur_gzip.hpp"
 #include "plateforme/plateforme.hpp"
 #include "soutien/archives.hpp"
 #include "soutien/disques_faux.hpp"
 
 namespace {
 
-using velmora::plateforme::LecteurGzip;
+using velmora::image::LecteurGzip;
 using velmora::soutien::DisqueMemoire;
 using velmora::soutien::gzip;
 

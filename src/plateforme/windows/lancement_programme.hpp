@@ -8,28 +8,9 @@
 #include <string_view>
 
 #include "plateforme/plateforme.hpp"
+#include "plateforme/windows/poignee.hpp"
 
 namespace velmora::plateforme::windows {
-
-struct Poignee {
-    HANDLE h = INVALID_HANDLE_VALUE;
-    Poignee() = default;
-    Poignee(Poignee&& autre) noexcept : h(autre.h) { autre.h = INVALID_HANDLE_VALUE; }
-    Poignee& operator=(Poignee&& autre) noexcept {
-        if (this != &autre) {
-            fermer();
-            h = autre.h;
-            autre.h = INVALID_HANDLE_VALUE;
-        }
-        return *this;
-    }
-    ~Poignee() { fermer(); }
-    bool ok() const { return h != INVALID_HANDLE_VALUE && h != nullptr; }
-    void fermer() {
-        if (ok()) ::CloseHandle(h);
-        h = INVALID_HANDLE_VALUE;
-    }
-};
 
 // Ajoute un argument entre guillemets, échappé pour que CommandLineToArgvW le rende tel quel.
 void ajouter_argument(std::wstring& ligne, std::wstring_view argument);

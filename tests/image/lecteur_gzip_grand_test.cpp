@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "image/lecteur_gzip.hpp"
 #include "plateforme/plateforme.hpp"
 #include "soutien/disques_faux.hpp"
 
@@ -52,7 +53,7 @@ TEST(LecteurGzip, MembreDePlusDe4Gio) {
     velmora::soutien::DisqueMemoire source(gz.size());
     ASSERT_TRUE(velmora::plateforme::ecrire_tout(source, gz));
     ASSERT_TRUE(source.positionner(0));
-    velmora::plateforme::LecteurGzip lecteur(source);
+    velmora::image::LecteurGzip lecteur(source);
     std::vector<std::uint8_t> tampon(Mio);
     std::uint64_t total = 0;
     for (;;) {

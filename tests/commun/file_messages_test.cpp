@@ -1,4 +1,4 @@
-#include "commun/canal.hpp"
+#include "commun/file_messages.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 namespace velmora {
 namespace {
 
-TEST(Canal, OrdreEtFermeture) {
-    auto [emetteur, recepteur] = creer_canal<int>();
+TEST(FileMessages, OrdreEtFermeture) {
+    auto [emetteur, recepteur] = creer_file_messages<int>();
     std::optional<int> v;
     EXPECT_EQ(recepteur.prendre(v), EtatPrise::vide);
     std::thread fil([e = std::move(emetteur)]() mutable {
@@ -22,15 +22,15 @@ TEST(Canal, OrdreEtFermeture) {
     EXPECT_EQ(recepteur.prendre(v), EtatPrise::ferme);
 }
 
-TEST(Canal, EnvoiSansRecepteurEchoue) {
-    auto canal = creer_canal<std::string>();
-    auto emetteur = std::move(canal.first);
-    { auto r = std::move(canal.second); }
+TEST(FileMessages, EnvoiSansRecepteurEchoue) {
+    auto file = creer_file_messages<std::string>();
+    auto emetteur = std::move(file.first);
+    { auto r = std::move(file.second); }
     EXPECT_FALSE(emetteur.envoyer("perdu"));
 }
 
-TEST(Canal, CopieDEmetteurGardeLeCanalOuvert) {
-    auto [emetteur, recepteur] = creer_canal<int>();
+TEST(FileMessages, CopieDEmetteurGardeLaFileOuverte) {
+    auto [emetteur, recepteur] = creer_file_messages<int>();
     std::optional<int> v;
     {
         Emetteur<int> copie = emetteur;
