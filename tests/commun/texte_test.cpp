@@ -23,6 +23,65 @@ TEST(Texte, Utf8Valide) {
     for (const auto& c : cas) EXPECT_EQ(est_utf8_valide(c.octets), c.valide) << c.octets;
 }
 
+// Bien formé selon les plages du standard Unicode (table 3-7), séquence par séquence.
+bool utf8_reference(const std::string& s) {
+    const auto o = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = o(i);
+        std::size_t n = 0;
+        unsigned lo = 0x80, hi = 0xBF;
+        if (c <= 0x7F)
+            n = 1;
+        else if (c >= 0xC2 && c <= 0xDF)
+            n = 2;
+        else if (c == 0xE0)
+            n = 3, lo = 0xA0;
+        else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
+            n = 3;
+        else if (c == 0xED)
+            n = 3, hi = 0x9F;
+        else if (c == 0xF0)
+            n = 4, lo = 0x90;
+        else if (c >= 0xF1 && c <= 0xF3)
+            n = 4;
+        else if (c == 0xF4)
+            n = 4, hi = 0x8F;
+        else
+            return false;
+        if (i + n > s.size()) return false;
+        for (std::size_t k = 1; k < n; ++k) {
+            const unsigned b = o(i + k);
+            if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) return false;
+        }
+        i += n;
+    }
+    return true;
+}
+
+TEST(Texte, Utf8ValidePourToutesLesTetes) {
+    // Chaque octet de tête, suivi de deux octets choisis autour de chaque borne.
+    const unsigned char suites[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F,
+                                    0xA0, 0xBF, 0xC0, 0xC2, 0xE0, 0xF0, 0xFF};
+    for (int c = 0; c < 256; ++c) {
+        for (const unsigned char a : suites) {
+            for (const unsigned char b : suites) {
+                for (const unsigned char d : {0x80, 0x41}) {
+                    for (std::size_t n = 1; n <= 4; ++n) {
+                        const std::string s =
+                            std::string{static_cast<char>(c), static_cast<char>(a),
+                                        static_cast<char>(b), static_cast<char>(d)}
+                                .substr(0, n);
+                        ASSERT_EQ(est_utf8_valide(s), utf8_reference(s)) << c << " " << n;
+                        const std::string r = utf8_avec_remplacement(s);
+                        ASSERT_TRUE(utf8_reference(r)) << c << " " << n;
+                        if (utf8_reference(s)) ASSERT_EQ(r, s);
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(Texte, RemplacementParFffd) {
     EXPECT_EQ(utf8_avec_remplacement("a\xFF"
                                      "b"),
