@@ -415,16 +415,18 @@ bool Lecteur::entier(T& valeur, std::string_view attendu) {
     if (c != '-' && !(c >= '0' && c <= '9')) return type_invalide(attendu);
     Nombre n{};
     if (!nombre(n, false)) return false;
-    const std::string attendus = ", expected " + std::string(attendu);
+    const auto faute = [&](std::string_view sorte, std::string trouve) {
+        return erreur(std::string(sorte) + trouve + ", expected " + std::string(attendu));
+    };
     const bool flottant = n.sorte == Sorte::Flottant;
     // `-0` n'est pas un entier non signé : il se lit comme le flottant zéro négatif.
     if (flottant || n.sorte == Sorte::Negatif) {
         const bool zero_negatif = !flottant && n.entier == 0;
-        return erreur(std::string(flottant || zero_negatif ? "invalid type: " : "invalid value: ") +
-                      texte_trouve(flottant, true, n.entier, n.flottant) + attendus);
+        return faute(flottant || zero_negatif ? "invalid type: " : "invalid value: ",
+                     texte_trouve(flottant, true, n.entier, n.flottant));
     }
     if (n.entier > std::numeric_limits<T>::max()) {
-        return erreur("invalid value: " + texte_trouve(false, false, n.entier, 0) + attendus);
+        return faute("invalid value: ", texte_trouve(false, false, n.entier, 0));
     }
     valeur = static_cast<T>(n.entier);
     return true;
