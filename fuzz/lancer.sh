@@ -1,7 +1,7 @@
 #!/bin/sh
 # Construit les cibles libFuzzer (ASan + UBSan) et lance chacune pour une durée bornée, autant
-# à la fois que de cœurs. Toute cible construite (build/fuzz/fuzz/fuzz_*) est lancée, avec son
-# corpus fuzz/corpus/<cible>/ et, s'il existe, son dictionnaire fuzz/<cible>.dict.
+# à la fois que de cœurs. Chaque fuzz/fuzz_<nom>.cpp est une cible, lancée avec son corpus
+# fuzz/corpus/fuzz_<nom>/ et, s'il existe, son dictionnaire fuzz/fuzz_<nom>.dict.
 # Une entrée qui fait échouer une cible est copiée dans son corpus : à garder comme régression.
 # Usage : fuzz/lancer.sh [secondes par cible, 60 par défaut]
 set -eu
@@ -50,9 +50,11 @@ lancer_cible() {
 
 # Au plus $paralleles cibles à la fois.
 actives=0
-for executable in build/fuzz/fuzz/fuzz_*; do
-    [ -x "$executable" ] || continue
-    lancer_cible "$(basename "$executable")" &
+cibles=
+for source in fuzz/fuzz_*.cpp; do
+    cible=$(basename "$source" .cpp)
+    cibles="$cibles $cible"
+    lancer_cible "$cible" &
     actives=$((actives + 1))
     if [ "$actives" -ge "$paralleles" ]; then
         wait
@@ -61,6 +63,15 @@ for executable in build/fuzz/fuzz/fuzz_*; do
 done
 wait
 
+[ -n "$cibles" ] || {
+    echo "Aucune cible dans fuzz/."
+    exit 1
+}
+# Une cible sans bilan s'est arrêtée avant d'en écrire un : c'est un échec aussi.
+for cible in $cibles; do
+    [ -f "$resultats/$cible.ok" ] || [ -f "$resultats/$cible.echec" ] ||
+        echo "== $cible : arrêtée sans bilan" >"$resultats/$cible.echec"
+done
 cat "$resultats"/*.ok 2>/dev/null || true
 if ls "$resultats"/*.echec >/dev/null 2>&1; then
     cat "$resultats"/*.echec
