@@ -93,28 +93,38 @@ bool est_espace_unicode(char32_t c) {
 }
 
 char32_t lire_point_de_code(std::string_view t, std::size_t& pos) {
-    const auto o = [&](std::size_t k) {
-        return static_cast<char32_t>(static_cast<unsigned char>(t[k]));
-    };
-    const char32_t c = o(pos);
-    if (c < 0x80) {
+    const std::size_t n = longueur_sequence(t, pos);
+    const auto c = static_cast<unsigned char>(t[pos]);
+    if (n == 0) {
         pos += 1;
-        return c;
+        return 0xFFFD;
     }
-    if (c < 0xE0) {
-        const char32_t r = ((c & 0x1F) << 6) | (o(pos + 1) & 0x3F);
-        pos += 2;
-        return r;
+    // Bits utiles de l'octet de tête selon la longueur, puis six bits par octet de suite.
+    static constexpr unsigned char masques[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t r = c & masques[n];
+    for (std::size_t k = 1; k < n; ++k) {
+        r = (r << 6) | (static_cast<unsigned char>(t[pos + k]) & 0x3F);
     }
-    if (c < 0xF0) {
-        const char32_t r = ((c & 0x0F) << 12) | ((o(pos + 1) & 0x3F) << 6) | (o(pos + 2) & 0x3F);
-        pos += 3;
-        return r;
-    }
-    const char32_t r = ((c & 0x07) << 18) | ((o(pos + 1) & 0x3F) << 12) |
-                       ((o(pos + 2) & 0x3F) << 6) | (o(pos + 3) & 0x3F);
-    pos += 4;
+    pos += n;
     return r;
+}
+
+void ajouter_utf8(std::string& s, char32_t c) {
+    if (c < 0x80) {
+        s.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        s.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        s.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        s.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        s.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
 }
 
 std::string_view rogner_espaces_fin(std::string_view texte) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace velmora {
 namespace {
 
@@ -74,11 +76,50 @@ TEST(Texte, Utf8ValidePourToutesLesTetes) {
                         ASSERT_EQ(est_utf8_valide(s), utf8_reference(s)) << c << " " << n;
                         const std::string r = utf8_avec_remplacement(s);
                         ASSERT_TRUE(utf8_reference(r)) << c << " " << n;
-                        if (utf8_reference(s)) ASSERT_EQ(r, s);
+                        if (utf8_reference(s)) {
+                            ASSERT_EQ(r, s);
+                        }
                     }
                 }
             }
         }
+    }
+}
+
+TEST(Texte, PointsDeCodeEcritsPuisRelus) {
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        std::string s;
+        ajouter_utf8(s, c);
+        ASSERT_TRUE(est_utf8_valide(s)) << static_cast<std::uint32_t>(c);
+        std::size_t pos = 0;
+        ASSERT_EQ(lire_point_de_code(s, pos), c);
+        ASSERT_EQ(pos, s.size());
+    }
+    // Une demi-paire isolée s'écrit en WTF-8, que l'UTF-8 refuse.
+    std::string wtf8;
+    ajouter_utf8(wtf8, 0xD800);
+    EXPECT_EQ(wtf8, "\xED\xA0\x80");
+}
+
+TEST(Texte, PointDeCodeInvalideSansLireAuDela) {
+    struct Cas {
+        std::string octets;
+        std::vector<char32_t> points;
+    };
+    const Cas cas[] = {
+        {"\xE2\x80", {0xFFFD, 0xFFFD}},   {"a\xF0\x9F\x98", {'a', 0xFFFD, 0xFFFD, 0xFFFD}},
+        {"\xFF\xC3\xA9", {0xFFFD, U'é'}}, {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},
+        {"\xC0\xAF", {0xFFFD, 0xFFFD}},
+    };
+    for (const auto& c : cas) {
+        // Copie exacte sur le tas : ASan voit toute lecture au-delà.
+        const std::vector<char> tas(c.octets.begin(), c.octets.end());
+        const std::string_view texte(tas.data(), tas.size());
+        std::vector<char32_t> lus;
+        for (std::size_t pos = 0; pos < texte.size();)
+            lus.push_back(lire_point_de_code(texte, pos));
+        EXPECT_EQ(lus, c.points) << c.octets;
     }
 }
 
