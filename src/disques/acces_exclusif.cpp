@@ -1,6 +1,7 @@
 #include <string>
 
 #include "disques/disques.hpp"
+#include "disques/noyau_linux.hpp"
 #include "disques/scripts.hpp"
 
 namespace velmora::disques {
@@ -120,6 +121,10 @@ Resultat<AccesExclusif> ouvrir_cle_exclusive(const Disque& disque,
 
 Resultat<AccesExclusif> ouvrir_cle_exclusive(const Disque& disque,
                                              plateforme::AccesPeripheriques& acces) {
+    if (plateforme::moteur_systeme() == plateforme::Moteur::noyau_linux) {
+        return ouvrir_cle_exclusive_linux(
+            disque, acces, [](const Disque& d) { return verifier_cle_selectionnee(d); });
+    }
     return ouvrir_cle_exclusive(disque, acces, verifier_cle_selectionnee);
 }
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "disques/disques.hpp"
+#include "disques/noyau_linux.hpp"
 #include "disques/scripts.hpp"
 
 namespace velmora::disques {
@@ -66,6 +67,9 @@ Resultat<std::vector<Disque>> lister_disques(const ReglagesInventaire& reglages)
 }
 
 Resultat<std::vector<Disque>> lister_disques() {
+    if (plateforme::moteur_systeme() == plateforme::Moteur::noyau_linux) {
+        return lister_disques_linux();
+    }
     return lister_disques(ReglagesInventaire{});
 }
 

@@ -36,6 +36,7 @@ class AccesPosix final : public AccesPeripheriques {
 }  // namespace
 
 AccesPeripheriques& acces_systeme() {
+    if (moteur_systeme() == Moteur::noyau_linux) return acces_noyau_linux();
     static AccesPosix acces;
     return acces;
 }
