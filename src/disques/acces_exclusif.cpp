@@ -125,7 +125,8 @@ Resultat<AccesExclusif> ouvrir_cle_exclusive(const Disque& disque,
         return ouvrir_cle_exclusive_linux(
             disque, acces, [](const Disque& d) { return verifier_cle_selectionnee(d); });
     }
-    return ouvrir_cle_exclusive(disque, acces, verifier_cle_selectionnee);
+    return ouvrir_cle_exclusive(disque, acces,
+                                [](const Disque& d) { return verifier_cle_selectionnee(d); });
 }
 
 }  // namespace velmora::disques

@@ -51,7 +51,11 @@ struct AccesExclusif {
     void fermer();
 };
 
+// Un inventaire neuf : `lister_disques` pour le système, un autre dos (tests, Linux).
+using Inventaire = std::function<Resultat<std::vector<Disque>>()>;
 // La clé est encore dans un inventaire neuf, identique en tout, à secteurs de 512 octets.
+Succes verifier_cle_selectionnee(const Disque& disque, const Inventaire& inventaire);
+// La même chose avec l'inventaire du système.
 Succes verifier_cle_selectionnee(const Disque& disque);
 
 Resultat<AccesExclusif> ouvrir_cle_exclusive(const Disque& disque,

@@ -73,8 +73,8 @@ Resultat<std::vector<Disque>> lister_disques() {
     return lister_disques(ReglagesInventaire{});
 }
 
-Succes verifier_cle_selectionnee(const Disque& disque) {
-    auto disques = lister_disques();
+Succes verifier_cle_selectionnee(const Disque& disque, const Inventaire& inventaire) {
+    auto disques = inventaire();
     if (!disques) return disques.echec();
     const auto trouve = std::find(disques->begin(), disques->end(), disque);
     if (trouve == disques->end()) {
@@ -84,6 +84,10 @@ Succes verifier_cle_selectionnee(const Disque& disque) {
         return echec("Cette image nécessite une clé à secteurs logiques de 512 octets.");
     }
     return {};
+}
+
+Succes verifier_cle_selectionnee(const Disque& disque) {
+    return verifier_cle_selectionnee(disque, [] { return lister_disques(); });
 }
 
 }  // namespace velmora::disques
