@@ -175,6 +175,11 @@ class AccesNoyau final : public AccesPeripheriques {
     }
     Resultat<std::unique_ptr<Peripherique>> ouvrir_disque(const ChaineSysteme& chemin) override {
         if (!est_chemin_dev(chemin.octets)) return echec("Chemin de disque Linux invalide.");
+        // Rien d'autre qu'un périphérique bloc n'est ouvert : ouvrir certains périphériques
+        // caractère suffit à agir (chien de garde). Revérifié sur le descripteur.
+        struct stat avant {};
+        if (::stat(chemin.octets.c_str(), &avant) != 0) return echec(texte_derniere_erreur());
+        if (!S_ISBLK(avant.st_mode)) return echec("Chemin de disque Linux invalide.");
         const int fd = ::open(chemin.octets.c_str(), O_RDWR | O_EXCL | O_CLOEXEC | O_DIRECT);
         if (fd < 0) return echec(texte_derniere_erreur());
         struct stat s {};
