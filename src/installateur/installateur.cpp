@@ -51,6 +51,10 @@ Succes installer_image(const Demande& demande, SuiviProgression& suivi,
     if (!cle) return cle.echec();
     auto ecrit = image::ecrire_et_verifier(std::move(*image), *cle->disque_physique,
                                            demande.disque.octets, rapporteur);
+    // Volumes encore verrouillés : le système oublie les anciennes partitions avant qu'il
+    // puisse remonter un volume là où l'image est maintenant. La clé est complète et
+    // vérifiée : un refus du système ne change rien au résultat.
+    if (ecrit) (void)cle->disque_physique->actualiser_partitions();
     // Quoi qu'il arrive, tout est fermé avant le rapport : disque brut d'abord, puis les
     // volumes dans l'ordre de la liste (fermer un volume libère son verrou).
     cle->fermer();
