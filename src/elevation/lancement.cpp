@@ -81,13 +81,14 @@ Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& d
     }();
     if (!processus) return processus.echec();
 
-    auto powershell = std::make_unique<plateforme::Processus>(std::move(*processus));
+    // Le lanceur : PowerShell, pkexec, ou l'installateur lui-même pour root.
+    auto lanceur = std::make_unique<plateforme::Processus>(std::move(*processus));
     auto suivi = suivre_canal(std::move(canal->ecouteur), canal->nonce, evenements,
-                              regle_attente(*powershell, reglages.limite, message_fin));
-    if (!suivi) return suivi;  // les poignées sont libérées sans arrêter PowerShell
-    // PowerShell attend encore la fin de l'installateur : un fil détaché l'attend à notre place.
+                              regle_attente(*lanceur, reglages.limite, message_fin));
+    if (!suivi) return suivi;  // les poignées sont libérées sans arrêter le lanceur
+    // Le lanceur attend encore la fin de l'installateur : un fil détaché l'attend à notre place.
     try {
-        std::thread([p = std::move(powershell)] { (void)p->attendre(); }).detach();
+        std::thread([p = std::move(lanceur)] { (void)p->attendre(); }).detach();
     } catch (const std::system_error&) {
         // Sans fil, les poignées sont simplement libérées : l'installation a réussi quand même.
     }
