@@ -29,6 +29,18 @@ Resultat<std::vector<std::string>> recenser_volumes(std::uint32_t numero) {
     return lire_chemins_volumes(execution->termine->sortie);
 }
 
+// Le verrou redemandé tant que la patience dure ; le refus final garde le texte du système.
+Succes verrouiller_patiemment(plateforme::AccesPeripheriques& acces, plateforme::Volume& volume) {
+    auto r = acces.verrouiller(volume);
+    for (auto attendu = std::chrono::milliseconds{0}; !r && attendu < patience_verrou;
+         attendu += intervalle_verrou) {
+        acces.patienter(intervalle_verrou);
+        r = acces.verrouiller(volume);
+    }
+    if (!r) return echec(r.message() + std::string(conseil_verrou));
+    return {};
+}
+
 // Ouvre, verrouille et démonte un volume ; en cas d'échec, sa poignée est déjà fermée.
 Resultat<std::unique_ptr<plateforme::Volume>> prendre_volume(plateforme::AccesPeripheriques& acces,
                                                              std::string chemin) {
@@ -37,7 +49,7 @@ Resultat<std::unique_ptr<plateforme::Volume>> prendre_volume(plateforme::AccesPe
     while (!chemin.empty() && chemin.back() == '\\') chemin.pop_back();
     auto volume = acces.ouvrir_volume(ChaineSysteme{chemin});
     if (!volume) return volume.echec();
-    if (auto r = acces.verrouiller(**volume); !r) return r.echec();
+    if (auto r = verrouiller_patiemment(acces, **volume); !r) return r.echec();
     if (auto r = acces.demonter(**volume); !r) return r.echec();
     return std::move(*volume);
 }
@@ -120,7 +132,8 @@ Resultat<AccesExclusif> ouvrir_cle_exclusive(const Disque& disque,
 
 Resultat<AccesExclusif> ouvrir_cle_exclusive(const Disque& disque,
                                              plateforme::AccesPeripheriques& acces) {
-    return ouvrir_cle_exclusive(disque, acces, verifier_cle_selectionnee);
+    return ouvrir_cle_exclusive(disque, acces,
+                                [](const Disque& d) { return verifier_cle_selectionnee(d); });
 }
 
 }  // namespace velmora::disques

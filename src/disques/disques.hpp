@@ -51,8 +51,21 @@ struct AccesExclusif {
     void fermer();
 };
 
-// La clé est encore dans un inventaire neuf, identique en tout, à secteurs de 512 octets.
+// Un inventaire neuf : `lister_disques` pour le système, un autre dos (tests, Linux).
+using Inventaire = std::function<Resultat<std::vector<Disque>>()>;
+// La clé est encore dans un inventaire neuf, identique en tout, à secteurs de
+// `secteur_requis` octets. Le seul contrôle d'identité de la clé.
+Succes verifier_cle_selectionnee(const Disque& disque, const Inventaire& inventaire);
+// La même chose avec l'inventaire du système.
 Succes verifier_cle_selectionnee(const Disque& disque);
+
+// Un volume qu'un programme garde ouvert (explorateur, indexation, antivirus) refuse le
+// verrou : il est redemandé toutes les `intervalle_verrou` pendant `patience_verrou`.
+inline constexpr std::chrono::milliseconds patience_verrou{5000};
+inline constexpr std::chrono::milliseconds intervalle_verrou{250};
+// Ajouté au texte du système quand le verrou est refusé jusqu'au bout.
+inline constexpr std::string_view conseil_verrou =
+    " Ferme les fenêtres et les programmes qui utilisent la clé, puis recommence.";
 
 Resultat<AccesExclusif> ouvrir_cle_exclusive(const Disque& disque,
                                              plateforme::AccesPeripheriques& acces);
