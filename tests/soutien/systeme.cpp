@@ -44,9 +44,9 @@ SortieCommande lancer(const std::filesystem::path& programme,
     for (const auto& a : arguments) commande.arguments.push_back(ChaineSysteme{a});
     auto execution = plateforme::executer_programme(commande);
     if (!execution) return SortieCommande{-1, "", execution.message()};
-    auto& fin = *execution->termine;  // sans délai, le programme va toujours à son terme
-    return SortieCommande{static_cast<int>(fin.code), std::move(fin.sortie),
-                          std::move(fin.erreur)};
+    if (!execution->termine) return SortieCommande{-1, "", "programme sans fin"};
+    auto& fin = *execution->termine;
+    return SortieCommande{static_cast<int>(fin.code), std::move(fin.sortie), std::move(fin.erreur)};
 }
 
 }  // namespace velmora::soutien
