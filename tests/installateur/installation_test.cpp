@@ -221,8 +221,14 @@ TEST_F(Installation, EchecsAChaqueEtape) {
             EXPECT_EQ(refus->message, c.message);
         }
         bool disque_ouvert = false;
-        for (const auto& l : acces_cas.journal()) disque_ouvert |= l.rfind("ouvrir_disque", 0) == 0;
+        bool actualise = false;
+        for (const auto& l : acces_cas.journal()) {
+            disque_ouvert |= l.rfind("ouvrir_disque", 0) == 0;
+            actualise |= l.rfind("actualiser_partitions", 0) == 0;
+        }
         EXPECT_EQ(disque_ouvert, c.disque_touche);
+        // Les partitions ne sont relues que d'une clé écrite et vérifiée.
+        EXPECT_FALSE(actualise);
         EXPECT_EQ(acces_cas.ouvertes(), 0u);
         EXPECT_EQ(scenario.journal().size(), c.reponses.size());
     }
@@ -240,6 +246,20 @@ TEST_F(Installation, VerrouRefuseTroisFoisPuisAccorde) {
     EXPECT_EQ(libelles(d.evenements), cinq_libelles);
     const auto j = acces.journal();
     EXPECT_EQ(std::count(j.begin(), j.end(), "patienter 250"), 3);
+    EXPECT_EQ(acces.ouvertes(), 0u);
+}
+
+TEST_F(Installation, ActualisationDesPartitionsRefuseeSansEffet) {
+    // La clé est complète et relue : un refus du système n'y change rien.
+    soutien::ScenarioPowershell scenario(reponses_completes(cle_type()));
+    acces.faire_echouer("actualiser_partitions", "\\\\.\\PhysicalDrive7",
+                        "Fonction incorrecte. (os error 1)");
+    const auto d = installer(demande(), acces);
+    EXPECT_TRUE(d.installateur) << d.installateur.message();
+    ASSERT_FALSE(d.evenements.empty());
+    EXPECT_TRUE(std::holds_alternative<Termine>(d.evenements.back()));
+    const auto j = acces.journal();
+    EXPECT_EQ(std::count(j.begin(), j.end(), "actualiser_partitions \\\\.\\PhysicalDrive7"), 1);
     EXPECT_EQ(acces.ouvertes(), 0u);
 }
 

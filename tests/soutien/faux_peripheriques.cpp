@@ -102,8 +102,8 @@ class FauxDisque final : public plateforme::Peripherique {
     Succes vider() override { return dessous->vider(); }
     // Noté seulement : le fichier de dessous n'est pas un disque.
     Succes actualiser_partitions() override {
-        etat->journal.push_back("actualiser_partitions " + chemin);
         if (!etat->octets_actualisation) etat->octets_actualisation = etat->octets;
+        if (auto e = etat->noter("actualiser_partitions", chemin)) return echec(*e);
         return {};
     }
     std::shared_ptr<FauxAcces::Etat> etat;

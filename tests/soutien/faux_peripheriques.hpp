@@ -1,6 +1,6 @@
 // Faux accès aux volumes et au disque brut : note chaque ouverture, verrou, démontage,
 // attente, actualisation des partitions et fermeture, et fait échouer à la demande n'importe
-// quelle ouverture, verrou ou démontage. Les attentes sont notées, jamais dormies.
+// quelle ouverture, verrou, démontage ou actualisation. Les attentes sont notées, jamais dormies.
 // Le disque brut est un fichier ordinaire ou une mémoire ; jamais un vrai périphérique.
 #pragma once
 
@@ -28,7 +28,8 @@ class FauxAcces final : public plateforme::AccesPeripheriques {
     // Les poignées encore ouvertes.
     std::size_t ouvertes() const;
 
-    // `operation` : "ouvrir_volume", "verrouiller", "demonter" ou "ouvrir_disque".
+    // `operation` : "ouvrir_volume", "verrouiller", "demonter", "ouvrir_disque" ou
+    // "actualiser_partitions".
     void faire_echouer(const std::string& operation, const std::string& chemin,
                        const std::string& message);
     // La même chose pour les `fois` premiers appels seulement ; les suivants réussissent.
