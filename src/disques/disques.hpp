@@ -51,7 +51,7 @@ struct AccesExclusif {
     void fermer();
 };
 
-// Un inventaire neuf : `lister_disques` pour le système, un autre dos (tests, Linux).
+// Qui dresse l'inventaire neuf : `lister_disques` pour le système, un autre pour les tests.
 using Inventaire = std::function<Resultat<std::vector<Disque>>()>;
 // La clé est encore dans un inventaire neuf, identique en tout, à secteurs de
 // `secteur_requis` octets. Le seul contrôle d'identité de la clé.
