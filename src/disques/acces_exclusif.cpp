@@ -29,18 +29,6 @@ Resultat<std::vector<std::string>> recenser_volumes(std::uint32_t numero) {
     return lire_chemins_volumes(execution->termine->sortie);
 }
 
-// Le verrou redemandé tant que la patience dure ; le refus final garde le texte du système.
-Succes verrouiller_patiemment(plateforme::AccesPeripheriques& acces, plateforme::Volume& volume) {
-    auto r = acces.verrouiller(volume);
-    for (auto attendu = std::chrono::milliseconds{0}; !r && attendu < patience_verrou;
-         attendu += intervalle_verrou) {
-        acces.patienter(intervalle_verrou);
-        r = acces.verrouiller(volume);
-    }
-    if (!r) return echec(r.message() + std::string(conseil_verrou));
-    return {};
-}
-
 // Ouvre, verrouille et démonte un volume ; en cas d'échec, sa poignée est déjà fermée.
 Resultat<std::unique_ptr<plateforme::Volume>> prendre_volume(plateforme::AccesPeripheriques& acces,
                                                              std::string chemin) {
@@ -82,6 +70,17 @@ bool est_chemin_volume(std::string_view chemin) {
     }
     return chemin.size() == 6 && chemin.substr(0, 4) == "\\\\.\\" && chemin[4] >= 'A' &&
            chemin[4] <= 'Z' && chemin[5] == ':';
+}
+
+Succes verrouiller_patiemment(plateforme::AccesPeripheriques& acces, plateforme::Volume& volume) {
+    auto r = acces.verrouiller(volume);
+    for (auto attendu = std::chrono::milliseconds{0}; !r && attendu < patience_verrou;
+         attendu += intervalle_verrou) {
+        acces.patienter(intervalle_verrou);
+        r = acces.verrouiller(volume);
+    }
+    if (!r) return echec(r.message() + std::string(conseil_verrou));
+    return {};
 }
 
 AccesExclusif& AccesExclusif::operator=(AccesExclusif&& autre) noexcept {

@@ -66,6 +66,9 @@ inline constexpr std::chrono::milliseconds intervalle_verrou{250};
 // Ajouté au texte du système quand le verrou est refusé jusqu'au bout.
 inline constexpr std::string_view conseil_verrou =
     " Ferme les fenêtres et les programmes qui utilisent la clé, puis recommence.";
+// Le verrou d'un volume ouvert, redemandé ainsi ; le refus final garde le texte du système
+// suivi du conseil.
+Succes verrouiller_patiemment(plateforme::AccesPeripheriques& acces, plateforme::Volume& volume);
 
 Resultat<AccesExclusif> ouvrir_cle_exclusive(const Disque& disque,
                                              plateforme::AccesPeripheriques& acces);
