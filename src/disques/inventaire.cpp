@@ -80,7 +80,7 @@ Succes verifier_cle_selectionnee(const Disque& disque, const Inventaire& inventa
     if (trouve == disques->end()) {
         return echec("La clé sélectionnée a changé. Actualise la liste des disques.");
     }
-    if (trouve->secteur != 512) {
+    if (trouve->secteur != secteur_requis) {
         return echec("Cette image nécessite une clé à secteurs logiques de 512 octets.");
     }
     return {};

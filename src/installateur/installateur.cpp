@@ -1,7 +1,5 @@
 #include "installateur/installateur.hpp"
 
-#include <algorithm>
-
 #include "disques/disques.hpp"
 #include "image/image.hpp"
 #include "installateur/envoi.hpp"
@@ -15,12 +13,7 @@ using namespace std::chrono_literals;
 bool identite_confirmee(const Demande& demande) {
     if (demande.confirmation != demande.disque.identifiant) return false;
     // Un inventaire en échec compte comme ne contenant pas la clé.
-    auto disques = disques::lister_disques();
-    if (!disques) return false;
-    if (std::find(disques->begin(), disques->end(), demande.disque) == disques->end()) {
-        return false;
-    }
-    return demande.disque.secteur == 512;
+    return disques::verifier_cle_selectionnee(demande.disque).ok();
 }
 
 }  // namespace

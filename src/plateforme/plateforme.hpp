@@ -82,6 +82,8 @@ class Fichier final : public Peripherique {
     Resultat<std::size_t> lire(std::span<std::uint8_t> tampon) override;
     Resultat<std::size_t> ecrire(std::span<const std::uint8_t> donnees) override;
     Succes vider() override;
+    // IOCTL_DISK_UPDATE_PROPERTIES sous Windows ; rien pour l'instant sur POSIX.
+    Succes actualiser_partitions() override;
     Resultat<Metadonnees> metadonnees() const;
 
     struct Poignee;  // propre à chaque système
@@ -215,6 +217,8 @@ class AccesPeripheriques {
     virtual Succes verrouiller(Volume& volume) = 0;  // FSCTL_LOCK_VOLUME
     virtual Succes demonter(Volume& volume) = 0;     // FSCTL_DISMOUNT_VOLUME
     virtual Resultat<std::unique_ptr<Peripherique>> ouvrir_disque(const ChaineSysteme& chemin) = 0;
+    // L'attente entre deux essais de verrou : un vrai sommeil, sauf dans les faux de test.
+    virtual void patienter(std::chrono::milliseconds duree);
 };
 
 // L'accès réel du système (celui du moteur choisi, sur Linux).
