@@ -140,7 +140,8 @@ std::optional<std::string> nom_de_fichier(const ChaineSysteme& chemin);
 inline constexpr std::uint32_t creer_sans_fenetre = 0x08000000;
 
 struct Commande {
-    ChaineSysteme programme;  // chemin complet, ou nom cherché dans PATH sur POSIX
+    // Chemin complet, ou sur POSIX nom cherché dans les seuls dossiers absolus de PATH.
+    ChaineSysteme programme;
     std::vector<ChaineSysteme> arguments;
     // Ajoutées à l'environnement hérité.
     std::vector<std::pair<std::string, ChaineSysteme>> environnement;
@@ -155,7 +156,10 @@ struct SortieProgramme {
 };
 
 // Lance, attend et capture. Entrée standard vide et fermée ; les deux sorties sont vidées
-// pendant l'attente. Avec un délai : le programme est arrêté une fois le délai passé.
+// pendant l'attente. C'est le programme qu'on attend : à sa fin, ce que ses tubes contiennent
+// est pris sans attendre ceux qui en gardent le bout (un petit-enfant). Avec un délai : le
+// programme est arrêté une fois le délai passé. Un programme lancé n'hérite que de ses trois
+// flux standard.
 // L'échec est le texte du système (programme introuvable, tubes impossibles...).
 // Sur POSIX, un programme tué par un signal rend 128 + le numéro du signal.
 struct ExecutionProgramme {
