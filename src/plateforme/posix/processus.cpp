@@ -326,7 +326,7 @@ Resultat<ExecutionProgramme> executer_programme(const Commande& commande,
 
     auto pid = lancer(commande, tube_sortie->second.fd, tube_erreur->second.fd);
     if (!pid) return pid.echec();
-    // Nos copies des bouts d'écriture fermées, la fin du programme ferme les tubes.
+    // Nos bouts d'écriture fermés : seuls le programme et ce qu'il lance les tiennent.
     tube_sortie->second.fermer();
     tube_erreur->second.fermer();
 

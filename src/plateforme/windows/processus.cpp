@@ -197,7 +197,7 @@ Resultat<ExecutionProgramme> executer_programme(const Commande& commande,
 
     auto processus = windows::lancer(commande, {nul->h, tubes[0].ecriture.h, tubes[1].ecriture.h});
     if (!processus) return processus.echec();
-    // Nos copies fermées, la fin du programme ferme les tubes.
+    // Nos copies fermées : seuls le programme et ce qu'il lance tiennent les tubes.
     nul->fermer();
     for (auto& t : tubes) t.ecriture.fermer();
 
