@@ -120,12 +120,19 @@ echo "périphérique /dev/$cle_a : $ecrits octets écrits, $lus octets relus (im
 [ "$ecrits" -ge "$octets" ] || echouer "l'invité a écrit moins que l'image sur la clé"
 
 verifier_cle "$travail/cle-a" "$travail/image" || echec=1
-for cas in "clé écrite dans l'invité:$travail/cle-a" "même clé sans GPT primaire:$travail/sans-primaire"; do
-    [ -f "$travail/sans-primaire" ] || copie_sans_primaire "$travail/cle-a" "$travail/sans-primaire"
-    if demarrer_ovmf "${cas#*:}" 180 "$travail/ovmf.log"; then
-        echo "${cas%%:*} : « $marque » sous OVMF en $duree_demarrage s"
+copie_sans_primaire "$travail/cle-a" "$travail/sans-primaire"
+if demarrer_ovmf "$travail/cle-a" 180 "$travail/ovmf.log"; then
+    premier=$duree_demarrage
+    echo "clé écrite dans l'invité : « $marque » sous OVMF en $premier s"
+    if demarrer_ovmf "$travail/sans-primaire" 180 "$travail/ovmf.log"; then
+        echo "même clé sans GPT primaire : « $marque » sous OVMF en $duree_demarrage s"
+        echo "La clé démarre sous UEFI (OVMF) en ${premier/./,} s."
     else
-        echouer "${cas%%:*} ne démarre pas sous OVMF ($duree_demarrage s)"
+        echouer "la clé sans GPT primaire ne démarre pas sous OVMF ($duree_demarrage s)"
+        echo "La clé démarre sous UEFI (OVMF) en ${premier/./,} s, mais pas sans sa GPT primaire."
     fi
-done
+else
+    echouer "la clé écrite ne démarre pas sous OVMF"
+    echo "La clé ne démarre pas sous UEFI (OVMF) : « $marque » n’a pas paru en ${duree_demarrage/./,} s."
+fi
 exit $echec
