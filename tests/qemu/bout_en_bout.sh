@@ -24,7 +24,8 @@ racine=$travail/racine
 mkdir -p "$racine"/{bin,modules,velmora,proc,sys,dev,tmp,mnt}
 
 # Image d'exemple démarrable.
-"$construction/velmora-exemple" "$racine/velmora/velmora-amd64.img.gz" 96 | grep -q démarrable ||
+fabrique=$("$construction/velmora-exemple" "$racine/velmora/velmora-amd64.img.gz" 96)
+grep -q démarrable <<<"$fabrique" ||
     { echo "SAUTÉ : l'image d'exemple n'a pas de programme de démarrage"; exit 77; }
 gzip -dc "$racine/velmora/velmora-amd64.img.gz" >"$travail/image"
 octets=$(stat -c %s "$travail/image")

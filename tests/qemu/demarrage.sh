@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# demarrage.sh VELMORA_EXEMPLE VELMORA_ECRIRE_CLE
+# demarrage.sh VELMORA_EXEMPLE VELMORA_ECRIRE_CLE [LANCEUR...]
+# Avec un LANCEUR (cmake/wine.sh), les deux programmes sont ceux de la construction Windows,
+# lancés sous Wine ; ils voient les fichiers de l'hôte sous le lecteur Z:.
 # Des clés écrites par le moteur sur des fichiers (taille exacte de l'image, un secteur de
 # plus, quelques Gio de plus) démarrent sous OVMF ; la plus grande démarre encore sans sa GPT
 # primaire, par la GPT de secours adaptée, alors qu'une copie brute de l'image n'y arrive pas.
@@ -7,12 +9,17 @@ set -euo pipefail
 source "$(dirname "$0")/commun.sh"
 exemple=$1
 ecrire_cle=$2
+shift 2
+lanceur=("$@")
+racine=
+[ ${#lanceur[@]} -gt 0 ] && racine=Z:
 exiger_qemu
 
 travail=$(mktemp -d "${TMPDIR:-/tmp}/velmora-demarrage.XXXXXX")
 trap 'rm -rf "$travail"' EXIT
 archive=$travail/velmora-amd64.img.gz
-if ! "$exemple" "$archive" 96 | grep -q "démarrable"; then
+fabrique=$("${lanceur[@]}" "$exemple" "$racine$archive" 96)
+if ! grep -q "démarrable" <<<"$fabrique"; then
     echo "SAUTÉ : l'image d'exemple n'a pas de programme de démarrage (grub-mkstandalone, mtools)"
     exit 77
 fi
@@ -33,7 +40,8 @@ demarre() {  # demarre NOM CLE : la clé doit démarrer
 for cas in "exacte:0" "un-secteur-de-plus:$((octets + 512))" "4-Gio-de-plus:$((octets + (4 << 30)))"; do
     nom=${cas%%:*}
     cle=$travail/cle-$nom
-    "$ecrire_cle" "$archive" "$cle" "${cas#*:}" >/dev/null
+    "${lanceur[@]}" "$ecrire_cle" "$racine$archive" "$racine$cle" "${cas#*:}" >/dev/null ||
+        { echo "ÉCHEC : le moteur n'a pas écrit la clé $nom"; echec=1; continue; }
     verifier_cle "$cle" "$travail/image" || { echec=1; continue; }
     demarre "clé $nom" "$cle"
 done
