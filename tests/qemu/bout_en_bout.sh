@@ -110,6 +110,8 @@ fi
 for d in sda sdb; do grep -q "^/dev/$d " <<<"$liste" || echouer "--lister ne montre pas /dev/$d"; done
 grep -q "vda" <<<"$liste" && echouer "--lister montre le disque virtio"
 
+evenements=$(sed -n '/^=== stat-avant/,/^=== code-installation/p' "$travail/invite.txt" | sed '1d;$d')
+echo "installation dans l'invité : $(grep -c '^Progression' <<<"$evenements" || true) rapports de progression, puis « $(grep -v '^Progression' <<<"$evenements" | tail -1) »"
 [ "$(ligne code-installation)" = 0 ] || echouer "l'installation a échoué dans l'invité"
 grep -q "^=== demontee" "$travail/invite.txt" || echouer "la partition de la clé est restée montée"
 read -r -a avant <<<"$(ligne stat-avant)"
