@@ -2,8 +2,8 @@
 # demarrage.sh VELMORA_EXEMPLE VELMORA_ECRIRE_CLE [LANCEUR...]
 # Avec un LANCEUR (cmake/wine.sh), les deux programmes sont ceux de la construction Windows,
 # lancés sous Wine ; ils voient les fichiers de l'hôte sous le lecteur Z:.
-# Des clés écrites par le moteur sur des fichiers (taille exacte de l'image, un secteur de
-# plus, quelques Gio de plus) démarrent sous OVMF ; la plus grande démarre encore sans sa GPT
+# Des clés écrites par le moteur sur des fichiers (taille exacte de l'image, aussi pour l'image
+# réaliste ; un secteur de plus, quelques Gio de plus) démarrent sous OVMF ; la plus grande démarre encore sans sa GPT
 # primaire, par la GPT de secours adaptée, alors qu'une copie brute de l'image n'y arrive pas.
 set -euo pipefail
 source "$(dirname "$0")/commun.sh"
@@ -17,13 +17,18 @@ exiger_qemu
 
 travail=$(mktemp -d "${TMPDIR:-/tmp}/velmora-demarrage.XXXXXX")
 trap 'rm -rf "$travail"' EXIT
+# L'image d'exemple, et sa variante réaliste (vrais fichiers dans la partition système).
 archive=$travail/velmora-amd64.img.gz
+realiste=$travail/realiste/velmora-amd64.img.gz
+mkdir -p "$travail/realiste"
 fabrique=$("${lanceur[@]}" "$exemple" "$racine$archive" 96)
 if ! grep -q "démarrable" <<<"$fabrique"; then
     echo "SAUTÉ : l'image d'exemple n'a pas de programme de démarrage (grub-mkstandalone, mtools)"
     exit 77
 fi
+"${lanceur[@]}" "$exemple" --realiste "$racine$realiste" 96 >/dev/null
 gzip -dc "$archive" >"$travail/image"
+gzip -dc "$realiste" >"$travail/realiste/image"
 octets=$(stat -c %s "$travail/image")
 
 echec=0
@@ -37,12 +42,14 @@ demarre() {  # demarre NOM CLE : la clé doit démarrer
     fi
 }
 
-for cas in "exacte:0" "un-secteur-de-plus:$((octets + 512))" "4-Gio-de-plus:$((octets + (4 << 30)))"; do
-    nom=${cas%%:*}
+# nom:octets de la clé (0 : ceux de l'image):archive
+for cas in "exacte:0:$archive" "exacte-realiste:0:$realiste" \
+    "un-secteur-de-plus:$((octets + 512)):$archive" "4-Gio-de-plus:$((octets + (4 << 30))):$archive"; do
+    IFS=: read -r nom taille source <<<"$cas"
     cle=$travail/cle-$nom
-    "${lanceur[@]}" "$ecrire_cle" "$racine$archive" "$racine$cle" "${cas#*:}" >/dev/null ||
+    "${lanceur[@]}" "$ecrire_cle" "$racine$source" "$racine$cle" "$taille" >/dev/null ||
         { echo "ÉCHEC : le moteur n'a pas écrit la clé $nom"; echec=1; continue; }
-    verifier_cle "$cle" "$travail/image" || { echec=1; continue; }
+    verifier_cle "$cle" "$(dirname "$source")/image" || { echec=1; continue; }
     demarre "clé $nom" "$cle"
 done
 
