@@ -269,7 +269,12 @@ TEST(JsonLecture, LimiteDeProfondeur) {
     EXPECT_EQ(faute_imbrique(std::string(200000, '[')),
               "recursion limit exceeded at line 1 column 128");
     // Les niveaux rendus à la fermeture : des voisins de 127 niveaux passent.
-    EXPECT_EQ(faute_imbrique("[" + crochets(126) + "," + crochets(126) + "]"), "");
+    std::string voisins = "[";
+    voisins += crochets(126);
+    voisins += ',';
+    voisins += crochets(126);
+    voisins += ']';
+    EXPECT_EQ(faute_imbrique(voisins), "");
     std::string profond_lu = R"({"a":1,"c":2,"b":)";
     for (int i = 0; i < 200; ++i) profond_lu += '[';
     EXPECT_EQ(faute_t(profond_lu), "invalid type: sequence, expected a string at line 1 column 17");
