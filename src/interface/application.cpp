@@ -132,8 +132,6 @@ void Application::mettre_a_jour(Cadre& cadre) {
     prendre_inventaire();
     prendre_selecteur();
     prendre_evenements();
-    // La tâche d'installation ne réveille jamais la fenêtre : on y retourne toutes les 100 ms.
-    if (installation_en_cours()) cadre.image_dans(std::chrono::milliseconds(100));
     if (cadre.fermeture_demandee && installation_en_cours()) cadre.fermeture_annulee = true;
     prendre_depot(cadre);
     dessiner_panneau(cadre);
@@ -141,6 +139,23 @@ void Application::mettre_a_jour(Cadre& cadre) {
         const disques::Disque copie = *selection;
         dessiner_confirmation(copie);
     }
+    // La tâche d'installation ne réveille jamais la fenêtre : on y retourne toutes les 100 ms.
+    // Demandé après le dessin, qui a pu lancer l'installation dans cette image.
+    if (installation_en_cours()) cadre.image_dans(std::chrono::milliseconds(100));
+}
+
+Instantane Application::instantane() const {
+    return {inventaire.has_value(),
+            selecteur.has_value(),
+            evenements.has_value(),
+            chemin_image,
+            liste_disques,
+            texte_confirmation,
+            selection,
+            avancement,
+            erreur,
+            confirmation_ouverte,
+            installee};
 }
 
 void Application::lancer_inventaire() {

@@ -64,6 +64,19 @@ struct Cadre {
     }
 };
 
+// Ce que l'écran montre de l'état : deux instantanés égaux donnent la même image.
+struct Instantane {
+    bool inventaire = false, selecteur = false, evenements = false;
+    std::string chemin_image;
+    std::vector<disques::Disque> liste_disques;
+    std::string texte_confirmation;
+    std::optional<disques::Disque> selection;
+    std::optional<std::pair<std::string, float>> avancement;
+    std::optional<std::string> erreur;
+    bool confirmation_ouverte = false, installee = false;
+    bool operator==(const Instantane&) const = default;
+};
+
 inline constexpr std::string_view attente_droits = "En attente des droits administrateur";
 
 struct Application {
@@ -88,6 +101,7 @@ struct Application {
     Application(const Application&) = delete;
 
     bool installation_en_cours() const { return evenements.has_value(); }
+    Instantane instantane() const;
 
     void mettre_a_jour(Cadre& cadre);
     void lancer_inventaire();

@@ -54,6 +54,9 @@ class Dessin {
   public:
     Polices polices;
     Enregistreur* enregistreur = nullptr;
+    // Échelle de contenu de la fenêtre : une taille donnée en points vaut pt(taille) pixels.
+    float echelle = 1.0f;
+    float pt(float points) const { return points * echelle; }
 
     void texte(std::string_view t, Style style = Style::normal, const ImVec4* couleur = nullptr);
     bool bouton(std::string_view libelle, bool actif, Style style = Style::normal,

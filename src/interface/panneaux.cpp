@@ -10,7 +10,7 @@ namespace {
 constexpr float marge_panneau = 28.0f;
 constexpr float espace_rubrique = 12.0f;
 
-// `hauteur` points de plus que l'espacement habituel entre deux éléments.
+// `hauteur` pixels de plus que l'espacement habituel entre deux éléments.
 void espace_vertical(float hauteur) {
     ImGui::Dummy(ImVec2(0.0f, std::max(0.0f, hauteur - ImGui::GetStyle().ItemSpacing.y)));
 }
@@ -22,7 +22,8 @@ void Application::dessiner_panneau(Cadre& cadre) {
     ImGui::SetNextWindowPos(vue->WorkPos);
     ImGui::SetNextWindowSize(vue->WorkSize);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, couleur_panneau);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(marge_panneau, marge_panneau));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding,
+                        ImVec2(dessin.pt(marge_panneau), dessin.pt(marge_panneau)));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     constexpr ImGuiWindowFlags drapeaux = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
@@ -45,13 +46,14 @@ void Application::dessiner_panneau(Cadre& cadre) {
 
 void Application::dessiner_formulaire(Cadre& cadre) {
     dessin.texte("Image Velmora", Style::rubrique);
-    const float largeur = std::max(120.0f, ImGui::GetContentRegionAvail().x - 115.0f);
+    const float largeur =
+        std::max(dessin.pt(120.0f), ImGui::GetContentRegionAvail().x - dessin.pt(115.0f));
     dessin.champ("##chemin", chemin_image, "Chemin de l’image .img.gz", largeur);
     ImGui::SameLine();
     if (dessin.bouton("Parcourir", !selecteur)) lancer_selecteur();
     dessin.texte("Tu peux glisser l’archive ici. Place le fichier .sha256 à côté.", Style::normal,
                  &couleur_discrete);
-    espace_vertical(espace_rubrique);
+    espace_vertical(dessin.pt(espace_rubrique));
 
     ImGui::AlignTextToFramePadding();  // le titre au niveau du bouton qui le suit
     dessin.texte("Clé USB", Style::rubrique);
@@ -61,7 +63,7 @@ void Application::dessiner_formulaire(Cadre& cadre) {
         lancer_inventaire();
     }
     dessiner_liste(cadre);
-    espace_vertical(espace_rubrique);
+    espace_vertical(dessin.pt(espace_rubrique));
 
     const bool pret = !rogner_espaces(chemin_image).empty() && selection && !inventaire;
     if (dessin.bouton("Préparer l’installation", pret, Style::fort, &couleur_accent)) {
@@ -113,7 +115,7 @@ void Application::dessiner_confirmation(const disques::Disque& disque) {
     const ImGuiViewport* vue = ImGui::GetMainViewport();
     const ImGuiStyle& style = ImGui::GetStyle();
     ImGui::SetNextWindowPos(vue->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowSizeConstraints(ImVec2(440.0f + 2 * style.WindowPadding.x, 0.0f),
+    ImGui::SetNextWindowSizeConstraints(ImVec2(dessin.pt(440.0f) + 2 * style.WindowPadding.x, 0.0f),
                                         ImVec2(vue->WorkSize.x, vue->WorkSize.y));
     constexpr ImGuiWindowFlags drapeaux =
         ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
