@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -195,6 +196,20 @@ ChaineSysteme joindre_chemin(const ChaineSysteme& dossier, std::string_view nom)
 std::optional<ChaineSysteme> dossier_parent(const ChaineSysteme& chemin);
 // Fichier ordinaire existant (liens suivis) ; toute erreur compte comme non.
 bool est_fichier_ordinaire(const ChaineSysteme& chemin);
+
+// Le chemin de l'image tel que l'installateur élevé le trouvera : absolu (son dossier courant
+// n'est pas celui de la fenêtre) et, sous Windows, sans lecteur réseau (invisible dans la
+// session élevée). Sinon un message qui dit quoi faire.
+Resultat<ChaineSysteme> chemin_pour_installateur(const ChaineSysteme& chemin);
+
+// La décision sur les lecteurs réseau, séparée du système pour être essayée avec des faux.
+struct LecteursReseau {
+    std::function<bool(char lettre)> est_reseau;
+    // La forme \\serveur\partage\… d'un chemin sur un lecteur réseau, ou le texte du système.
+    std::function<Resultat<ChaineSysteme>(const ChaineSysteme&)> universel;
+};
+Resultat<ChaineSysteme> hors_lecteur_reseau(const ChaineSysteme& absolu,
+                                            const LecteursReseau& lecteurs);
 
 // ---------------------------------------------------------------- Volumes et disque brut
 
