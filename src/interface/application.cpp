@@ -105,6 +105,7 @@ void Application::prendre_evenements() {
         }
         if (auto* p = std::get_if<installateur::Progression>(&*e)) {
             avancement = std::pair(p->libelle, p->fraction);
+            temps_restant.noter(p->libelle, p->fraction, horloge());
             continue;
         }
         if (std::holds_alternative<installateur::Termine>(*e)) {
@@ -129,6 +130,7 @@ void Application::prendre_depot(Cadre& cadre) {
 }
 
 void Application::mettre_a_jour(Cadre& cadre) {
+    dessin.debut_image();
     prendre_inventaire();
     prendre_selecteur();
     prendre_evenements();
@@ -209,6 +211,7 @@ void Application::lancer_installation(const disques::Disque& disque) {
     }
     evenements.emplace(std::move(recepteur));
     avancement = std::pair(std::string(attente_droits), 0.0f);
+    temps_restant.oublier();
 }
 
 }  // namespace velmora::interface

@@ -18,6 +18,7 @@
 #include "disques/enregistrements.hpp"
 #include "installateur/demande.hpp"
 #include "interface/dessin.hpp"
+#include "interface/temps_restant.hpp"
 
 namespace velmora::interface {
 
@@ -95,6 +96,8 @@ struct Application {
     Taches taches;
     std::shared_ptr<Reveil> reveil;
     Dessin dessin;
+    TempsRestant temps_restant;
+    std::function<Instant()> horloge = [] { return std::chrono::steady_clock::now(); };
 
     // Création : thème déjà appliqué par la coquille ; l'inventaire part tout de suite.
     Application(Taches t, std::shared_ptr<Reveil> r, std::string chemin_initial);
@@ -134,5 +137,9 @@ std::string chemin_par_defaut();
 std::string taille_lisible(std::uint64_t octets);
 // "{modele} · {identifiant} · {taille}".
 std::string texte_disque(const disques::Disque& disque);
+// Le même texte dans `largeur` : seul le modèle est raccourci, par « … » ; l'identifiant et
+// la capacité restent entiers, quitte à déborder.
+std::string texte_disque_ajuste(const disques::Disque& disque, float largeur,
+                                const std::function<float(const std::string&)>& mesure);
 
 }  // namespace velmora::interface

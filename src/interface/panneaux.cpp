@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cfloat>
 
 #include "imgui.h"
 #include "interface/application.hpp"
@@ -84,11 +85,17 @@ void Application::dessiner_liste(Cadre& cadre) {
                      Style::normal, &couleur_discrete);
         return;
     }
+    ImFont* police = dessin.polices.texte ? dessin.polices.texte : ImGui::GetFont();
+    const auto mesure = [police](const std::string& t) {
+        return police->CalcTextSizeA(police->FontSize, FLT_MAX, 0.0f, t.c_str()).x;
+    };
     for (std::size_t i = 0; i < liste_disques.size(); ++i) {
         const disques::Disque& d = liste_disques[i];
         ImGui::PushID(static_cast<int>(i));
         const bool choisi = selection && *selection == d;
-        if (dessin.selectionnable(texte_disque(d), choisi, d.secteur == 512)) {
+        const std::string affiche =
+            texte_disque_ajuste(d, ImGui::GetContentRegionAvail().x, mesure);
+        if (dessin.selectionnable(texte_disque(d), choisi, d.secteur == 512, affiche)) {
             selection = d;
             installee = false;
         }
@@ -104,6 +111,8 @@ void Application::dessiner_lignes_du_bas() {
         dessin.separateur();
         dessin.texte(avancement->first);
         dessin.barre(avancement->second, ImGui::GetContentRegionAvail().x);
+        if (auto reste = temps_restant.texte(horloge()))
+            dessin.texte(*reste, Style::normal, &couleur_discrete);
     }
     if (erreur) dessin.texte(*erreur, Style::normal, &couleur_alerte);
     if (installee)
