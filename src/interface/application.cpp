@@ -116,6 +116,7 @@ void Application::prendre_evenements() {
         break;
     }
     if (installee || erreur) {
+        if (erreur) echec_installation_ = avancement ? avancement->second : 0.0f;
         evenements.reset();
         avancement.reset();
     }
@@ -144,6 +145,22 @@ void Application::mettre_a_jour(Cadre& cadre) {
     // La tâche d'installation ne réveille jamais la fenêtre : on y retourne toutes les 100 ms.
     // Demandé après le dessin, qui a pu lancer l'installation dans cette image.
     if (installation_en_cours()) cadre.image_dans(std::chrono::milliseconds(100));
+    suivre_barre_des_taches();
+}
+
+// Normal pendant l'installation, en erreur après un refus tant que son message est là.
+void Application::suivre_barre_des_taches() {
+    if (!erreur || installation_en_cours()) echec_installation_.reset();
+    const auto borne = [](float f) { return f > 0.0f ? (f < 1.0f ? f : 1.0f) : 0.0f; };
+    EtatBarre voulu{plateforme::EtatBarreDesTaches::aucun, 0.0f};
+    if (avancement)
+        voulu = {plateforme::EtatBarreDesTaches::normal, borne(avancement->second)};
+    else if (echec_installation_)
+        voulu = {plateforme::EtatBarreDesTaches::erreur, borne(*echec_installation_)};
+    if (!barre || barre_montree_ == voulu) return;
+    if (!barre_montree_ && voulu.first == plateforme::EtatBarreDesTaches::aucun) return;
+    barre->montrer(voulu.first, voulu.second);
+    barre_montree_ = voulu;
 }
 
 Instantane Application::instantane() const {

@@ -19,6 +19,7 @@
 #include "installateur/demande.hpp"
 #include "interface/dessin.hpp"
 #include "interface/temps_restant.hpp"
+#include "plateforme/plateforme.hpp"
 
 namespace velmora::interface {
 
@@ -97,6 +98,8 @@ struct Application {
     std::shared_ptr<Reveil> reveil;
     Dessin dessin;
     TempsRestant temps_restant;
+    // Le bouton de la fenêtre dans la barre des tâches ; nul : rien à montrer.
+    std::unique_ptr<plateforme::BarreDesTaches> barre;
     std::function<Instant()> horloge = [] { return std::chrono::steady_clock::now(); };
 
     // Création : thème déjà appliqué par la coquille ; l'inventaire part tout de suite.
@@ -117,6 +120,10 @@ struct Application {
     void prendre_evenements();
     void prendre_depot(Cadre& cadre);
     void effacer_selection();
+    void suivre_barre_des_taches();
+    using EtatBarre = std::pair<plateforme::EtatBarreDesTaches, float>;
+    std::optional<EtatBarre> barre_montree_;
+    std::optional<float> echec_installation_;  // la fraction atteinte quand elle a échoué
     // Panneaux et dialogue.
     void dessiner_panneau(Cadre& cadre);
     void dessiner_formulaire(Cadre& cadre);

@@ -301,6 +301,7 @@ Succes ouvrir_fenetre(Taches taches, std::string chemin_initial, Pilote pilote) 
     {
         Application app(std::move(taches), reveil, std::move(chemin_initial));
         appliquer_echelle(fenetre, app, rendu, echelle_fenetre(fenetre), false);
+        app.barre = plateforme::barre_des_taches();
         boucle(fenetre, app, rendu, pilote);
         // Les tâches encore en vol ne doivent plus toucher GLFW une fois arrêté.
         reveil->eteindre();

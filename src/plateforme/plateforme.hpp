@@ -302,4 +302,15 @@ struct FichiersPolices {
 };
 FichiersPolices polices_systeme();
 
+// L'avancement montré sur le bouton de la fenêtre dans la barre des tâches.
+enum class EtatBarreDesTaches { aucun, normal, erreur };
+class BarreDesTaches {
+  public:
+    virtual ~BarreDesTaches() = default;
+    // `fraction` entre 0 et 1 ; ignorée pour `aucun`.
+    virtual void montrer(EtatBarreDesTaches etat, float fraction) = 0;
+};
+// Celle de la fenêtre du fil appelant (Windows : ITaskbarList3) ; rien ailleurs.
+std::unique_ptr<BarreDesTaches> barre_des_taches();
+
 }  // namespace velmora::plateforme
