@@ -208,8 +208,8 @@ bool une_image(GLFWwindow* fenetre, Application& app, const Rendu& rendu, const 
     rendu.nouvelle_image();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
-    if (pilote) pilote(app, cadre);
     app.mettre_a_jour(cadre);
+    if (pilote) pilote(app, cadre);
     ImGui::Render();
 
     int l = 0, h = 0;
