@@ -33,6 +33,27 @@ void sans_exception(F&& f) {
     }
 }
 
+// Démarre `f` sur un fil détaché qui envoie son résultat puis réveille la fenêtre ; rend le
+// bout de réception, ou rien avec la ligne d'erreur quand le fil n'a pas pu naître.
+template <class R>
+std::optional<Recepteur<R>> lancer_tache(const Taches& taches, std::function<R()> f,
+                                         const std::shared_ptr<Reveil>& reveil,
+                                         std::string_view nom, std::optional<std::string>& erreur) {
+    auto [emetteur, recepteur] = creer_file_messages<R>();
+    try {
+        taches.demarrer_fil([f = std::move(f), tx = std::move(emetteur), r = reveil]() mutable {
+            sans_exception([&] { tx.envoyer(f()); });
+            // Le canal est fermé avant le réveil : la fenêtre voit la fin dans la même image.
+            { auto fin = std::move(tx); }
+            if (r) r->reveiller();
+        });
+    } catch (const std::system_error& e) {
+        erreur = fil_impossible(nom, e);
+        return std::nullopt;
+    }
+    return std::move(recepteur);
+}
+
 }  // namespace
 
 void Reveil::reveiller() {
@@ -178,37 +199,12 @@ Instantane Application::instantane() const {
 }
 
 void Application::lancer_inventaire() {
-    auto [emetteur, recepteur] = creer_file_messages<ResultatInventaire>();
-    try {
-        taches.demarrer_fil(
-            [f = taches.inventaire, tx = std::move(emetteur), r = reveil]() mutable {
-                sans_exception([&] { tx.envoyer(f()); });
-                // Le canal est fermé avant le réveil : la fenêtre voit la fin dans la même image.
-                { auto fin = std::move(tx); }
-                if (r) r->reveiller();
-            });
-    } catch (const std::system_error& e) {
-        inventaire.reset();
-        erreur = fil_impossible("l’inventaire des disques", e);
-        return;
-    }
-    inventaire.emplace(std::move(recepteur));
+    inventaire =
+        lancer_tache(taches, taches.inventaire, reveil, "l’inventaire des disques", erreur);
 }
 
 void Application::lancer_selecteur() {
-    auto [emetteur, recepteur] = creer_file_messages<ResultatSelecteur>();
-    try {
-        taches.demarrer_fil([f = taches.selecteur, tx = std::move(emetteur), r = reveil]() mutable {
-            sans_exception([&] { tx.envoyer(f()); });
-            { auto fin = std::move(tx); }
-            if (r) r->reveiller();
-        });
-    } catch (const std::system_error& e) {
-        selecteur.reset();
-        erreur = fil_impossible("le sélecteur de fichiers", e);
-        return;
-    }
-    selecteur.emplace(std::move(recepteur));
+    selecteur = lancer_tache(taches, taches.selecteur, reveil, "le sélecteur de fichiers", erreur);
 }
 
 void Application::lancer_installation(const disques::Disque& disque) {

@@ -238,6 +238,15 @@ EtatImgui etat_imgui() {
     return {g.ActiveId, g.NavId, g.NavWindow, g.HoveredWindow};
 }
 
+// L'image dessinée croit un bouton de la souris appuyé (ou relâché) alors qu'il ne l'est plus :
+// son relâchement n'a pas encore été vu par ImGui.
+bool souris_en_retard(GLFWwindow* fenetre) {
+    const ImGuiIO& io = ImGui::GetIO();
+    for (int b = 0; b < 3; ++b)
+        if (io.MouseDown[b] != (glfwGetMouseButton(fenetre, b) == GLFW_PRESS)) return true;
+    return false;
+}
+
 void boucle(GLFWwindow* fenetre, Application& app, const Rendu& rendu, const Pilote& pilote) {
     double echeance = 0.0;
     for (;;) {
@@ -258,6 +267,7 @@ void boucle(GLFWwindow* fenetre, Application& app, const Rendu& rendu, const Pil
             glfwPollEvents();
             if (g_entree.exchange(false)) a_faire = std::max(a_faire, images_par_entree);
             if (g_a_dessiner.exchange(false)) a_faire = std::max(a_faire, 1);
+            if (souris_en_retard(fenetre)) a_faire = std::max(a_faire, 1);
         }
         if (a_faire > 0) prochaine = std::chrono::milliseconds(0);
         echeance = prochaine ? glfwGetTime() + static_cast<double>(prochaine->count()) / 1000.0

@@ -349,6 +349,7 @@ ouvrir_et_capturer() {
 # Comparé à la référence avant clic : le titre, l'indication (’) et la ligne de la clé (·).
 comparer_a_la_reference() {
     local reference="$travail/reference-100.png" zone geometrie differents
+    [ -f "$reference" ] || { echoue "pas de capture de référence à 96 ppp"; return; }
     for zone in "$(rect "Créer une clé USB Velmora")" \
         "$(rect "Tu peux glisser l’archive ici. Place le fichier .sha256 à côté.")" "$(rect "$cle")"; do
         read -r x0 y0 x1 y1 <<<"$zone"
