@@ -48,7 +48,8 @@ mesurer() {
     # Le temps de s'ouvrir (et, pour l'inactive, de finir l'inventaire).
     sleep 4
     local serveur debut debut_serveur debut_x fin fin_serveur fin_x
-    serveur="$(pgrep -n wineserver || true)"
+    serveur=""
+    [[ "$1" == *.exe ]] && serveur="$(pgrep -n wineserver || true)"
     debut="$(ticks "$pid")"
     debut_serveur="$([ -n "$serveur" ] && ticks "$serveur" || echo 0)"
     debut_x="$(ticks "$xvfb")"
