@@ -82,7 +82,8 @@ if [ -x "$essai" ] || [ -f "$essai" ]; then
     echo "[]" >"$scenario/cles.json"
     echo "appel script=inventaire sortie=cles.json erreur=vide delai=60000" >"$scenario/scenario"
     if [[ "$programme" == *.exe ]]; then
-        export VELMORA_FAUX_POWERSHELL="$faux" VELMORA_SCENARIO="Z:$scenario/scenario"
+        VELMORA_CONSTRUCTION="$construction" bash "$racine/cmake/powershell-prefixe.sh" installer "$faux"
+        export VELMORA_SCENARIO="Z:$scenario/scenario"
         mesurer "roue" "$essai" "Z:$scenario"
     else
         export VELMORA_SCENARIO="$scenario/scenario"

@@ -95,11 +95,12 @@ void Application::dessiner_liste(Cadre& cadre) {
         const bool choisi = selection && *selection == d;
         const std::string affiche =
             texte_disque_ajuste(d, ImGui::GetContentRegionAvail().x, mesure);
-        if (dessin.selectionnable(texte_disque(d), choisi, d.secteur == 512, affiche)) {
+        if (dessin.selectionnable(texte_disque(d), choisi, d.secteur == disques::secteur_requis,
+                                  affiche)) {
             selection = d;
             installee = false;
         }
-        if (d.secteur != 512)
+        if (d.secteur != disques::secteur_requis)
             dessin.texte("L’image exige des secteurs logiques de 512 octets.", Style::normal,
                          &couleur_discrete);
         ImGui::PopID();

@@ -63,7 +63,6 @@ lanceur=()
 chemin_echange="$travail"
 if [ -n "$windows" ]; then
     export VELMORA_CONSTRUCTION="$construction"
-    export VELMORA_FAUX_POWERSHELL="$faux_powershell"
     export WINEPREFIX="$prefixe"
     lanceur=("$racine/cmake/wine.sh")
     chemin_echange="Z:$travail"
@@ -74,7 +73,7 @@ fi
 # Réglages du préfixe de Wine : résolution et polices (DejaVu, ou aucune).
 regler_wine() {
     local ppp="$1" polices="$2"
-    "${lanceur[@]}" cmd /c exit >/dev/null 2>&1 || true
+    bash "$racine/cmake/powershell-prefixe.sh" installer "$faux_powershell"
     local dossier="$prefixe/drive_c/windows/Fonts"
     mkdir -p "$dossier"
     rm -f "$dossier"/DejaVu*.ttf

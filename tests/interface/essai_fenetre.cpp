@@ -17,6 +17,7 @@
 
 #include "disques/disques.hpp"
 #include "interface/fenetre.hpp"
+#include "plateforme/plateforme.hpp"
 
 namespace {
 
@@ -99,6 +100,8 @@ class Observateur {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // L'inventaire vient du faux powershell.exe, sur tous les systèmes.
+    plateforme::choisir_moteur(plateforme::Moteur::powershell);
     if (argc != 2) {
         std::cerr << "Usage : velmora-essai-fenetre DOSSIER\n";
         return 2;
