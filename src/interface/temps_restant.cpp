@@ -31,9 +31,10 @@ std::string texte_temps_restant(double s) {
     std::string t = "environ ";
     if (h > 0)
         t += std::to_string(h) + " h " + (min < 10 ? "0" : "") + std::to_string(min) + " min";
-    else if (min > 0)
-        t += std::to_string(min) + " min" + (sec ? " " + std::to_string(sec) + " s" : "");
-    else
+    else if (min > 0) {
+        t += std::to_string(min) + " min";
+        if (sec) t.append(" ").append(std::to_string(sec)).append(" s");
+    } else
         t += std::to_string(sec) + " s";
     return t + " restantes";
 }
