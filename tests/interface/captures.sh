@@ -148,6 +148,26 @@ compter() {
         -format '%[fx:round(mean*w*h)]' info:
 }
 
+# Un état doit paraître sans autre entrée : nouvelles captures pendant 3 s au plus, le temps
+# qu'une machine chargée dessine (une image figée jusqu'à la prochaine entrée reste vue).
+jusqua() {
+    local capture="$1"
+    shift
+    for _ in $(seq 15); do
+        capturer "$capture"
+        "$@" && return 0
+        sleep 0.2
+    done
+    return 1
+}
+dialogue_est() {
+    local c
+    c="$(pixel $((ax0 - 3)) $(((ay0 + ay1) / 2)))"
+    if [ "$1" = present ]; then [ "$c" = "$fond_dialogue" ]; else [ "$c" != "$fond_dialogue" ]; fi
+}
+preparer_actif() { [ "$(pixel $((px0 + 3)) $((py0 + 3)))" != "$avant" ]; }
+assez_de() { [ "$(compter "$1" "$(rect "$2")")" -ge "$3" ]; }
+
 # Le point témoin du dialogue : juste à gauche de son bouton « Annuler », dans sa marge.
 verifier_dialogue() {
     local attendu="$1" c
@@ -226,10 +246,9 @@ scenario() {
         $(($(rect "Préparer l’installation" | cut -d' ' -f2) + 3)))"
     cliquer "$cle"
     sleep 1
-    capturer pret
     read -r px0 py0 px1 py1 <<<"$(rect "Préparer l’installation")"
     # Le clic sur la clé active « Préparer l’installation » dans l'image affichée.
-    if [ "$(pixel $((px0 + 3)) $((py0 + 3)))" = "$avant" ]; then
+    if ! jusqua pret preparer_actif; then
         echoue "« Préparer l’installation » encore grisé 1 s après le clic sur la clé"
     fi
     verifier_bords Parcourir
@@ -238,8 +257,9 @@ scenario() {
     nom="confirmation-$pourcent"
     cliquer "Préparer l’installation"
     sleep 1
-    capturer confirmation
+    attendre_element Annuler || true
     read -r ax0 ay0 ax1 ay1 <<<"$(rect Annuler)"
+    jusqua confirmation dialogue_est present || true
     verifier_dialogue present
     verifier_bords "Annuler" "Effacer et installer"
     # La ligne de la clé tient sur une ligne dans le dialogue : pas de valeur coupée.
@@ -254,7 +274,7 @@ scenario() {
     nom="annuler-$pourcent"
     cliquer Annuler
     sleep 1
-    capturer annule
+    jusqua annule dialogue_est parti || true
     verifier_dialogue parti
     # La ligne choisie, hors du pointeur, a le fond des éléments choisis.
     if [ "$(compter "$fond_choisi" "$(rect "$cle")")" -lt 50 ]; then
@@ -262,6 +282,7 @@ scenario() {
     fi
     rm -f "$image"
 
+    local etat
     for tour in 1 2; do
         nom="installation-$pourcent"
         cliquer "Préparer l’installation"
@@ -274,7 +295,8 @@ scenario() {
         cliquer "Effacer et installer"
         sleep 1
         # Le second tour ne garde pas sa capture : la même que celle du premier.
-        if [ "$tour" = 1 ]; then capturer installation; else capturer installation-bis; fi
+        if [ "$tour" = 1 ]; then etat=installation; else etat=installation-bis; fi
+        jusqua "$etat" dialogue_est parti || true
         verifier_dialogue parti
         local barre
         barre="$(rect barre)"
@@ -296,14 +318,12 @@ scenario() {
         sleep 1.2
         if [ "$tour" = 1 ]; then
             nom="echec-$pourcent"
-            capturer echec
-            if [ "$(compter "$alerte" "$(rect "$erreur")")" -lt 15 ]; then
+            if ! jusqua echec assez_de "$alerte" "$erreur" 15; then
                 echoue "pas de ligne d’erreur en $alerte"
             fi
         else
             nom="termine-$pourcent"
-            capturer termine
-            if [ "$(compter "$accent" "$(rect "$succes")")" -lt 15 ]; then
+            if ! jusqua termine assez_de "$accent" "$succes" 15; then
                 echoue "pas de texte de succès en $accent"
             fi
         fi
