@@ -9,6 +9,7 @@
 #include "commun/resultat.hpp"
 #include "commun/texte.hpp"
 #include "disques/enregistrements.hpp"
+#include "elevation/canal.hpp"
 #include "installateur/demande.hpp"
 
 namespace velmora::elevation {
@@ -19,12 +20,18 @@ inline constexpr std::chrono::milliseconds limite_consentement = std::chrono::se
 // Fil de l'installation : tous les événements, puis un seul événement final, sur `evenements`.
 void tache_installation(ChaineSysteme chemin, disques::Disque disque, std::string confirmation,
                         Emetteur<installateur::Evenement> evenements);
+// La même, avec le pair attendu et l'horloge du canal remplacés (tests).
+void tache_installation_reglee(ChaineSysteme chemin, disques::Disque disque,
+                               std::string confirmation,
+                               Emetteur<installateur::Evenement> evenements, OptionsCanal options);
 
-// Réussit une fois l'événement final de l'installateur relayé.
+// Réussit une fois l'événement final de l'installateur relayé. Les tests remplacent le pair
+// attendu et l'horloge du canal, qui sert aussi à la limite.
 Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& disque,
                            const std::string& confirmation,
                            Emetteur<installateur::Evenement>& evenements,
-                           std::chrono::milliseconds limite = limite_consentement);
+                           std::chrono::milliseconds limite = limite_consentement,
+                           const OptionsCanal& options = {});
 
 // Texte constant : le chemin et la demande n'arrivent que par l'environnement.
 inline constexpr std::string_view script_elevation =

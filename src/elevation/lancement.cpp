@@ -31,13 +31,14 @@ Resultat<plateforme::Processus> demarrer_powershell(const ChaineSysteme& executa
 
 // Tant que PowerShell tourne et que la limite n'est pas dépassée (la limite exacte attend
 // encore), l'attente continue.
-RegleAttente regle_attente(plateforme::Processus& powershell, std::chrono::milliseconds limite) {
-    const auto debut = std::chrono::steady_clock::now();
-    return [&powershell, debut, limite]() -> std::optional<std::string> {
+RegleAttente regle_attente(plateforme::Processus& powershell, std::chrono::milliseconds limite,
+                           Horloge& horloge) {
+    const auto debut = horloge.maintenant();
+    return [&powershell, &horloge, debut, limite]() -> std::optional<std::string> {
         auto termine = powershell.est_termine();
         if (!termine) return termine.message();
         if (*termine) return std::string(message_droits_refuses);
-        if (std::chrono::steady_clock::now() - debut <= limite) return std::nullopt;
+        if (horloge.maintenant() - debut <= limite) return std::nullopt;
         // Une invite laissée sans réponse ne doit pas survivre à la demande.
         (void)powershell.terminer();
         (void)powershell.attendre();
@@ -50,7 +51,7 @@ RegleAttente regle_attente(plateforme::Processus& powershell, std::chrono::milli
 Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& disque,
                            const std::string& confirmation,
                            Emetteur<installateur::Evenement>& evenements,
-                           std::chrono::milliseconds limite) {
+                           std::chrono::milliseconds limite, const OptionsCanal& options) {
     auto canal = ouvrir_canal();
     if (!canal) return canal.echec();
     const installateur::Demande demande{chemin, disque, confirmation, canal->adresse, canal->nonce};
@@ -62,8 +63,9 @@ Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& d
     if (!processus) return processus.echec();
 
     auto powershell = std::make_unique<plateforme::Processus>(std::move(*processus));
+    Horloge& horloge = options.horloge ? *options.horloge : horloge_systeme();
     auto suivi = suivre_canal(std::move(canal->ecouteur), canal->nonce, evenements,
-                              regle_attente(*powershell, limite));
+                              regle_attente(*powershell, limite, horloge), options);
     if (!suivi) return suivi;  // les poignées sont libérées sans arrêter PowerShell
     // PowerShell attend encore la fin de l'installateur : un fil détaché l'attend à notre place.
     try {
@@ -76,7 +78,15 @@ Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& d
 
 void tache_installation(ChaineSysteme chemin, disques::Disque disque, std::string confirmation,
                         Emetteur<installateur::Evenement> evenements) {
-    auto fait = lancer_installateur(chemin, disque, confirmation, evenements);
+    tache_installation_reglee(std::move(chemin), std::move(disque), std::move(confirmation),
+                              std::move(evenements), {});
+}
+
+void tache_installation_reglee(ChaineSysteme chemin, disques::Disque disque,
+                               std::string confirmation,
+                               Emetteur<installateur::Evenement> evenements, OptionsCanal options) {
+    auto fait =
+        lancer_installateur(chemin, disque, confirmation, evenements, limite_consentement, options);
     // Un seul événement final : le refus propre au lancement, sinon celui de l'installateur.
     if (!fait) evenements.envoyer(installateur::Refuse{fait.message()});
 }

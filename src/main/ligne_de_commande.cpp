@@ -32,7 +32,7 @@ Resultat<std::string> verifier(const ChaineSysteme& chemin) {
 
 Resultat<std::string> interne(const ChaineSysteme& argument) {
     const auto texte = en_texte(argument);
-    if (!texte) return echec("Demande invalide.");
+    if (!texte) return echec(std::string(installateur::message_demande_invalide));
     auto fait = installateur::executer_installateur(*texte);
     if (!fait) return fait.echec();
     return std::string();
