@@ -22,3 +22,7 @@ if [ ${#manquants[@]} -gt 0 ]; then
     apt-get update
     DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${manquants[@]}"
 fi
+
+# Les sources Debian compilées pour Windows, dans .cache/sources : la configuration de CMake
+# ne fait que vérifier qu'elles sont là.
+bash "$(dirname "$0")/sources-debian.sh" "$(dirname "$0")/../.cache/sources" imgui glfw3

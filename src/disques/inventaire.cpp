@@ -2,6 +2,7 @@
 #include <string>
 
 #include "disques/disques.hpp"
+#include "disques/noyau_linux.hpp"
 #include "disques/scripts.hpp"
 
 namespace velmora::disques {
@@ -34,19 +35,16 @@ std::vector<Disque> retenir_disques(const std::vector<Entree>& entrees) {
 }
 
 Resultat<std::vector<Disque>> lister_disques(const ReglagesInventaire& reglages) {
-    auto programme = reglages.programme ? Resultat<ChaineSysteme>(*reglages.programme)
-                                        : plateforme::chemin_powershell();
-    if (!programme) {
-        return echec(std::string(nom_powershell) + " est indisponible (" + programme.message() +
+    // Aucune variable du script, aucun drapeau : le programme partage la console de l'appelant.
+    plateforme::ScriptPowershell script;
+    script.texte = script_inventaire;
+    script.programme = reglages.programme;
+    auto commande = plateforme::commande_powershell(script);
+    if (!commande) {
+        return echec(std::string(nom_powershell) + " est indisponible (" + commande.message() +
                      ").");
     }
-    // Aucune variable ajoutée, aucun drapeau : le programme partage la console de l'appelant.
-    const plateforme::Commande commande{*programme,
-                                        {depuis_utf8("-NoProfile"), depuis_utf8("-NonInteractive"),
-                                         depuis_utf8("-Command"), depuis_utf8(script_inventaire)},
-                                        {},
-                                        0};
-    auto execution = plateforme::executer_programme(commande, reglages.delai);
+    auto execution = plateforme::executer_programme(*commande, reglages.delai);
     if (!execution) {
         return echec(std::string(nom_powershell) + " est indisponible (" + execution.message() +
                      ").");
@@ -66,20 +64,27 @@ Resultat<std::vector<Disque>> lister_disques(const ReglagesInventaire& reglages)
 }
 
 Resultat<std::vector<Disque>> lister_disques() {
+    if (plateforme::moteur_systeme() == plateforme::Moteur::noyau_linux) {
+        return lister_disques_linux();
+    }
     return lister_disques(ReglagesInventaire{});
 }
 
-Succes verifier_cle_selectionnee(const Disque& disque) {
-    auto disques = lister_disques();
+Succes verifier_cle_selectionnee(const Disque& disque, const Inventaire& inventaire) {
+    auto disques = inventaire();
     if (!disques) return disques.echec();
     const auto trouve = std::find(disques->begin(), disques->end(), disque);
     if (trouve == disques->end()) {
         return echec("La clé sélectionnée a changé. Actualise la liste des disques.");
     }
-    if (trouve->secteur != 512) {
+    if (trouve->secteur != secteur_requis) {
         return echec("Cette image nécessite une clé à secteurs logiques de 512 octets.");
     }
     return {};
+}
+
+Succes verifier_cle_selectionnee(const Disque& disque) {
+    return verifier_cle_selectionnee(disque, [] { return lister_disques(); });
 }
 
 }  // namespace velmora::disques

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "commun/file_messages.hpp"
 #include "commun/resultat.hpp"
@@ -11,6 +13,7 @@
 #include "disques/enregistrements.hpp"
 #include "elevation/canal.hpp"
 #include "installateur/demande.hpp"
+#include "plateforme/plateforme.hpp"
 
 namespace velmora::elevation {
 
@@ -20,32 +23,40 @@ inline constexpr std::chrono::milliseconds limite_consentement = std::chrono::se
 // Fil de l'installation : tous les événements, puis un seul événement final, sur `evenements`.
 void tache_installation(ChaineSysteme chemin, disques::Disque disque, std::string confirmation,
                         Emetteur<installateur::Evenement> evenements);
-// La même, avec le pair attendu et l'horloge du canal remplacés (tests).
-void tache_installation_reglee(ChaineSysteme chemin, disques::Disque disque,
-                               std::string confirmation,
-                               Emetteur<installateur::Evenement> evenements, OptionsCanal options);
 
-// Réussit une fois l'événement final de l'installateur relayé. Les tests remplacent le pair
-// attendu et l'horloge du canal, qui sert aussi à la limite.
+// Réussit une fois l'événement final de l'installateur relayé.
 Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& disque,
                            const std::string& confirmation,
                            Emetteur<installateur::Evenement>& evenements,
-                           std::chrono::milliseconds limite = limite_consentement,
-                           const OptionsCanal& options = {});
+                           std::chrono::milliseconds limite = limite_consentement);
 
-// Texte constant : le chemin et la demande n'arrivent que par l'environnement.
-inline constexpr std::string_view script_elevation =
-    "\n"
-    "            $ErrorActionPreference = 'Stop'\n"
-    "            $processus = Start-Process -FilePath $env:VELMORA_EXECUTABLE -Verb RunAs "
-    "-ArgumentList @('--interne', $env:VELMORA_DEMANDE) -PassThru -Wait\n"
-    "            exit $processus.ExitCode\n"
-    "        ";
+// Ce que les tests et le programme d'essai changent au lancement.
+struct ReglagesLancement {
+    std::chrono::milliseconds limite = limite_consentement;
+    std::optional<ChaineSysteme> executable;  // l'installateur ; cet exécutable quand vide
+    // Linux : où pkexec est cherché, et si nous avons déjà les droits (uid effectif 0 quand vide).
+    std::vector<ChaineSysteme> dossiers_systeme = plateforme::dossiers_systeme_linux();
+    std::optional<bool> administrateur;
+    // Le pair attendu sur le canal, et son horloge, qui sert aussi à la limite.
+    OptionsCanal canal;
+};
+Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& disque,
+                           const std::string& confirmation,
+                           Emetteur<installateur::Evenement>& evenements,
+                           const ReglagesLancement& reglages);
+// `tache_installation` avec ses réglages (tests).
+void tache_installation_reglee(ChaineSysteme chemin, disques::Disque disque,
+                               std::string confirmation,
+                               Emetteur<installateur::Evenement> evenements,
+                               ReglagesLancement reglages);
 
 inline constexpr std::string_view message_droits_refuses =
     "Les droits administrateur n’ont pas été accordés. Sur Linux, vérifie que PolicyKit est "
     "disponible.";
 inline constexpr std::string_view message_delai_expire =
     "La demande de droits administrateur a expiré.";
+// Déjà administrateur : l'installateur, lancé directement, a fini avant de se connecter.
+inline constexpr std::string_view message_installateur_arrete =
+    "L’installateur s’est arrêté avant de se connecter.";
 
 }  // namespace velmora::elevation

@@ -4,6 +4,8 @@
 
 #include "elevation/canal.hpp"
 #include "elevation/elevation.hpp"
+#include "elevation/lancement_linux.hpp"
+#include "elevation/scripts.hpp"
 #include "plateforme/plateforme.hpp"
 
 namespace velmora::elevation {
@@ -15,16 +17,14 @@ Resultat<plateforme::Processus> demarrer_powershell(const ChaineSysteme& executa
     const auto message = [](const std::string& cause) {
         return echec("Impossible d’ouvrir la demande de droits administrateur (" + cause + ").");
     };
-    auto powershell = plateforme::chemin_powershell();
-    if (!powershell) return message(powershell.message());
-    plateforme::Commande commande;
-    commande.programme = std::move(*powershell);
-    commande.arguments = {depuis_utf8("-NoProfile"), depuis_utf8("-NonInteractive"),
-                          depuis_utf8("-Command"), depuis_utf8(script_elevation)};
-    commande.environnement = {{"VELMORA_EXECUTABLE", executable},
-                              {"VELMORA_DEMANDE", depuis_utf8(texte_demande)}};
-    commande.drapeaux = plateforme::creer_sans_fenetre;
-    auto processus = plateforme::demarrer_programme(commande);
+    plateforme::ScriptPowershell script;
+    script.texte = script_elevation;
+    script.environnement = {{"VELMORA_EXECUTABLE", executable},
+                            {"VELMORA_DEMANDE", depuis_utf8(texte_demande)}};
+    script.drapeaux = plateforme::creer_sans_fenetre;
+    auto commande = plateforme::commande_powershell(script);
+    if (!commande) return message(commande.message());
+    auto processus = plateforme::demarrer_programme(*commande);
     if (!processus) return message(processus.message());
     return processus;
 }
@@ -32,12 +32,13 @@ Resultat<plateforme::Processus> demarrer_powershell(const ChaineSysteme& executa
 // Tant que PowerShell tourne et que la limite n'est pas dépassée (la limite exacte attend
 // encore), l'attente continue.
 RegleAttente regle_attente(plateforme::Processus& powershell, std::chrono::milliseconds limite,
-                           Horloge& horloge) {
+                           Horloge& horloge,
+                           std::string_view message_fin = message_droits_refuses) {
     const auto debut = horloge.maintenant();
-    return [&powershell, &horloge, debut, limite]() -> std::optional<std::string> {
+    return [&powershell, &horloge, debut, limite, message_fin]() -> std::optional<std::string> {
         auto termine = powershell.est_termine();
         if (!termine) return termine.message();
-        if (*termine) return std::string(message_droits_refuses);
+        if (*termine) return std::string(message_fin);
         if (horloge.maintenant() - debut <= limite) return std::nullopt;
         // Une invite laissée sans réponse ne doit pas survivre à la demande.
         (void)powershell.terminer();
@@ -51,25 +52,46 @@ RegleAttente regle_attente(plateforme::Processus& powershell, std::chrono::milli
 Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& disque,
                            const std::string& confirmation,
                            Emetteur<installateur::Evenement>& evenements,
-                           std::chrono::milliseconds limite, const OptionsCanal& options) {
+                           std::chrono::milliseconds limite) {
+    ReglagesLancement reglages;
+    reglages.limite = limite;
+    return lancer_installateur(chemin, disque, confirmation, evenements, reglages);
+}
+
+Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& disque,
+                           const std::string& confirmation,
+                           Emetteur<installateur::Evenement>& evenements,
+                           const ReglagesLancement& reglages) {
     auto canal = ouvrir_canal();
     if (!canal) return canal.echec();
     const installateur::Demande demande{chemin, disque, confirmation, canal->adresse, canal->nonce};
     auto texte = installateur::encoder_demande(demande);
     if (!texte) return texte.echec();
-    auto executable = plateforme::chemin_executable();
+    auto executable = reglages.executable ? Resultat<ChaineSysteme>(*reglages.executable)
+                                          : plateforme::chemin_executable();
     if (!executable) return executable.echec();
-    auto processus = demarrer_powershell(*executable, *texte);
+    std::string_view message_fin = message_droits_refuses;
+    auto processus = [&]() -> Resultat<plateforme::Processus> {
+        if (plateforme::moteur_systeme() != plateforme::Moteur::noyau_linux) {
+            return demarrer_powershell(*executable, *texte);
+        }
+        const bool direct = reglages.administrateur.value_or(plateforme::est_administrateur());
+        if (direct) message_fin = message_installateur_arrete;
+        return demarrer_linux(*executable, *texte, direct, reglages.dossiers_systeme);
+    }();
     if (!processus) return processus.echec();
 
-    auto powershell = std::make_unique<plateforme::Processus>(std::move(*processus));
+    // Le lanceur : PowerShell, pkexec, ou l'installateur lui-même pour root.
+    auto lanceur = std::make_unique<plateforme::Processus>(std::move(*processus));
+    const auto& options = reglages.canal;
     Horloge& horloge = options.horloge ? *options.horloge : horloge_systeme();
-    auto suivi = suivre_canal(std::move(canal->ecouteur), canal->nonce, evenements,
-                              regle_attente(*powershell, limite, horloge), options);
-    if (!suivi) return suivi;  // les poignées sont libérées sans arrêter PowerShell
-    // PowerShell attend encore la fin de l'installateur : un fil détaché l'attend à notre place.
+    auto suivi =
+        suivre_canal(std::move(canal->ecouteur), canal->nonce, evenements,
+                     regle_attente(*lanceur, reglages.limite, horloge, message_fin), options);
+    if (!suivi) return suivi;  // les poignées sont libérées sans arrêter le lanceur
+    // Le lanceur attend encore la fin de l'installateur : un fil détaché l'attend à notre place.
     try {
-        std::thread([p = std::move(powershell)] { (void)p->attendre(); }).detach();
+        std::thread([p = std::move(lanceur)] { (void)p->attendre(); }).detach();
     } catch (const std::system_error&) {
         // Sans fil, les poignées sont simplement libérées : l'installation a réussi quand même.
     }
@@ -84,9 +106,9 @@ void tache_installation(ChaineSysteme chemin, disques::Disque disque, std::strin
 
 void tache_installation_reglee(ChaineSysteme chemin, disques::Disque disque,
                                std::string confirmation,
-                               Emetteur<installateur::Evenement> evenements, OptionsCanal options) {
-    auto fait =
-        lancer_installateur(chemin, disque, confirmation, evenements, limite_consentement, options);
+                               Emetteur<installateur::Evenement> evenements,
+                               ReglagesLancement reglages) {
+    auto fait = lancer_installateur(chemin, disque, confirmation, evenements, reglages);
     // Un seul événement final : le refus propre au lancement, sinon celui de l'installateur.
     if (!fait) evenements.envoyer(installateur::Refuse{fait.message()});
 }

@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "plateforme/plateforme.hpp"
 
 namespace velmora::plateforme {
@@ -20,6 +22,10 @@ Succes ecrire_tout(Peripherique& p, std::span<const std::uint8_t> donnees) {
         donnees = donnees.subspan(*n);
     }
     return {};
+}
+
+void AccesPeripheriques::patienter(std::chrono::milliseconds duree) {
+    std::this_thread::sleep_for(duree);
 }
 
 Resultat<std::string> lire_fichier_entier(const ChaineSysteme& chemin) {

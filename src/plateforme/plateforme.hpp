@@ -48,6 +48,15 @@ std::vector<ChaineSysteme> arguments_programme(int argc, char** argv);
 void ecrire_sortie(std::string_view utf8);
 void ecrire_erreur(std::string_view utf8);
 
+// Une console où ce processus est seul a été créée pour lui (lancé depuis l'Explorateur, ou
+// élevé par Start-Process) : la fermer le tuerait. Celle d'un cmd.exe ou d'un PowerShell en
+// compte au moins deux ; zéro, pas de console.
+constexpr bool console_a_soi_seul(std::uint32_t processus_attaches) {
+    return processus_attaches == 1;
+}
+// Se détache d'une telle console (Windows) ; sans effet ailleurs ou dans tout autre cas.
+void quitter_console_a_soi_seul();
+
 // ---------------------------------------------------------------- Fichiers et disques
 
 // Un bloc positionnable : fichier ordinaire, disque brut, ou faux disque de test.
@@ -62,6 +71,8 @@ class Peripherique {
     virtual Resultat<std::size_t> ecrire(std::span<const std::uint8_t> donnees) = 0;
     // Vide les caches du système jusqu'au support.
     virtual Succes vider() = 0;
+    // Disque brut : le système relit sa table de partitions. Sans effet ailleurs.
+    virtual Succes actualiser_partitions() { return {}; }
 };
 
 // Lecture exacte : "failed to fill whole buffer" si le flux finit avant.
@@ -84,6 +95,8 @@ class Fichier final : public Peripherique {
     Resultat<std::size_t> lire(std::span<std::uint8_t> tampon) override;
     Resultat<std::size_t> ecrire(std::span<const std::uint8_t> donnees) override;
     Succes vider() override;
+    // IOCTL_DISK_UPDATE_PROPERTIES sous Windows ; rien pour l'instant sur POSIX.
+    Succes actualiser_partitions() override;
     Resultat<Metadonnees> metadonnees() const;
 
     struct Poignee;  // propre à chaque système
@@ -135,11 +148,13 @@ std::optional<std::string> nom_de_fichier(const ChaineSysteme& chemin);
 inline constexpr std::uint32_t creer_sans_fenetre = 0x08000000;
 
 struct Commande {
-    ChaineSysteme programme;  // chemin complet, ou nom cherché dans PATH sur POSIX
+    // Chemin complet, ou sur POSIX nom cherché dans les seuls dossiers absolus de PATH.
+    ChaineSysteme programme;
     std::vector<ChaineSysteme> arguments;
     // Ajoutées à l'environnement hérité.
     std::vector<std::pair<std::string, ChaineSysteme>> environnement;
     std::uint32_t drapeaux = 0;
+    std::optional<ChaineSysteme> dossier;  // dossier de travail ; celui de l'appelant sinon
 };
 
 struct SortieProgramme {
@@ -149,7 +164,10 @@ struct SortieProgramme {
 };
 
 // Lance, attend et capture. Entrée standard vide et fermée ; les deux sorties sont vidées
-// pendant l'attente. Avec un délai : le programme est arrêté une fois le délai passé.
+// pendant l'attente. C'est le programme qu'on attend : à sa fin, ce que ses tubes contiennent
+// est pris sans attendre ceux qui en gardent le bout (un petit-enfant). Avec un délai : le
+// programme est arrêté une fois le délai passé. Un programme lancé n'hérite que de ses trois
+// flux standard.
 // L'échec est le texte du système (programme introuvable, tubes impossibles...).
 // Sur POSIX, un programme tué par un signal rend 128 + le numéro du signal.
 struct ExecutionProgramme {
@@ -178,9 +196,29 @@ class Processus {
 };
 Resultat<Processus> demarrer_programme(const Commande& commande);
 
+// Le dossier système de Windows (GetSystemDirectoryW) ; « / » sur POSIX.
+Resultat<ChaineSysteme> dossier_systeme();
 // powershell.exe par son chemin complet dans le dossier système (Windows) ; sur POSIX,
 // le nom, cherché dans PATH au lancement.
 Resultat<ChaineSysteme> chemin_powershell();
+
+// -NonInteractive d'ordinaire ; -STA à la place pour un dialogue de Windows Forms, qui exige
+// un appartement à fil unique.
+enum class ModePowershell { non_interactif, dialogue };
+
+struct ScriptPowershell {
+    std::string_view texte;
+    std::vector<std::pair<std::string, ChaineSysteme>> environnement;  // ajoutées
+    std::uint32_t drapeaux = 0;
+    ModePowershell mode = ModePowershell::non_interactif;
+    std::optional<ChaineSysteme> programme;  // powershell.exe du système quand vide
+};
+
+// « -NoProfile -NonInteractive -Command SCRIPT » (ou -STA) ; PSModulePath réduit aux modules
+// du système, et le dossier système pour dossier de travail.
+Resultat<Commande> commande_powershell(const ScriptPowershell& script);
+// Dossier système + WindowsPowerShell\v1.0\Modules, avec le séparateur du système.
+Resultat<ChaineSysteme> modules_powershell_systeme();
 // Chemin complet de l'exécutable en cours.
 Resultat<ChaineSysteme> chemin_executable();
 
@@ -217,10 +255,43 @@ class AccesPeripheriques {
     virtual Succes verrouiller(Volume& volume) = 0;  // FSCTL_LOCK_VOLUME
     virtual Succes demonter(Volume& volume) = 0;     // FSCTL_DISMOUNT_VOLUME
     virtual Resultat<std::unique_ptr<Peripherique>> ouvrir_disque(const ChaineSysteme& chemin) = 0;
+    // L'attente entre deux essais de verrou : un vrai sommeil, sauf dans les faux de test.
+    virtual void patienter(std::chrono::milliseconds duree);
 };
 
-// L'accès réel du système.
+// L'accès réel du système (celui du moteur choisi, sur Linux).
 AccesPeripheriques& acces_systeme();
+
+// ---------------------------------------------------------------- Moteur du système
+
+// Qui inventorie les disques, prend la clé, demande les droits et ouvre le sélecteur :
+// PowerShell (Windows), ou le noyau Linux et les outils du bureau. CMake choisit celui du
+// système ; les deux restent compilés partout.
+enum class Moteur { powershell, noyau_linux };
+Moteur moteur_systeme();
+// Réservé à la mise en place, avant tout fil : tests et programmes d'essai du chemin PowerShell.
+void choisir_moteur(Moteur moteur);
+
+// Linux : un « volume » est un point de montage (verrouiller ne fait rien, démonter est
+// umount2 sans détachement paresseux) ; le disque brut, un chemin absolu /dev/…, est ouvert
+// O_RDWR | O_EXCL | O_CLOEXEC | O_DIRECT, puis lu et écrit par tampons alignés.
+AccesPeripheriques& acces_noyau_linux();
+// Un fichier ordinaire lu et écrit comme le disque brut de Linux (tampons alignés, O_DIRECT si
+// le système de fichiers le permet) : pour les tests, jamais un vrai périphérique.
+Resultat<std::unique_ptr<Peripherique>> ouvrir_fichier_aligne(const ChaineSysteme& chemin);
+// Alignement des tampons et des positions du disque brut de Linux.
+inline constexpr std::size_t alignement_direct = 4096;
+// Le processus a déjà les droits administrateur (uid effectif 0) ; toujours faux sous Windows.
+bool est_administrateur();
+// Le fichier existe et peut être exécuté par ce processus.
+bool est_executable(const ChaineSysteme& chemin);
+// Linux : les dossiers du système où pkexec, zenity et kdialog sont cherchés (jamais PATH, dont
+// une entrée vide ou relative ferait lancer un programme du dossier courant).
+std::vector<ChaineSysteme> dossiers_systeme_linux();
+// Le premier `dossier/nom` exécutable, dans l'ordre des dossiers ; seuls les dossiers absolus
+// comptent.
+std::optional<ChaineSysteme> trouver_programme(const std::vector<ChaineSysteme>& dossiers,
+                                               std::string_view nom);
 
 // ---------------------------------------------------------------- Réseau local et hasard
 

@@ -4,10 +4,12 @@
 #include <thread>
 
 #include "elevation/elevation.hpp"
+#include "elevation/scripts.hpp"
 #include "installateur/installateur.hpp"
 #include "plateforme/plateforme.hpp"
 #include "soutien/dossier_temporaire.hpp"
 #include "soutien/pairs.hpp"
+#include "soutien/programmes.hpp"
 #include "soutien/scenario_lancement.hpp"
 
 namespace velmora::elevation {
@@ -22,8 +24,11 @@ const ChaineSysteme chemin_image = depuis_utf8("C:/Images/Été’26/velmora-amd
 
 // Le vrai velmora-usb --interne, lancé par le faux powershell.exe, sous le compte du test : le
 // pair attendu est le nôtre là où le système le dit (POSIX), tout pair sous Wine.
-OptionsCanal options_tests() {
-    OptionsCanal options;
+// La limite reste celle des réglages par défaut quand rien n'est donné.
+ReglagesLancement reglages_tests(std::optional<std::chrono::milliseconds> limite = std::nullopt) {
+    ReglagesLancement reglages;
+    if (limite) reglages.limite = *limite;
+    auto& options = reglages.canal;
     if (!soutien::proprietaires_connus()) {
         options.pair = soutien::pair_quelconque();
     } else if (!plateforme::identite_processus_courant()->valeur.ends_with(".exe")) {
@@ -34,14 +39,14 @@ OptionsCanal options_tests() {
         for (auto& c : image) c = c == '/' ? '\\' : c;
         options.pair = pair_d_identite({image});
     }
-    return options;
+    return reglages;
 }
 
 // Ce que la fenêtre reçoit d'une tâche d'installation, jusqu'à la fermeture du canal.
 std::vector<Evenement> tache(const ChaineSysteme& chemin, const std::string& confirmation) {
     auto [emetteur, recepteur] = creer_file_messages<Evenement>();
     std::thread fil(tache_installation_reglee, chemin, cle, confirmation, std::move(emetteur),
-                    options_tests());
+                    reglages_tests());
     fil.join();
     std::vector<Evenement> recus;
     std::optional<Evenement> e;
@@ -59,11 +64,12 @@ std::string refus_unique(const std::vector<Evenement>& recus) {
 
 TEST(Lancement, ScriptDElevationAuCaracterePres) {
     const std::string retrait(12, ' ');
-    const std::string attendu =
-        "\n" + retrait + "$ErrorActionPreference = 'Stop'\n" + retrait +
-        "$processus = Start-Process -FilePath $env:VELMORA_EXECUTABLE -Verb RunAs -ArgumentList "
-        "@('--interne', $env:VELMORA_DEMANDE) -PassThru -Wait\n" +
-        retrait + "exit $processus.ExitCode\n" + std::string(8, ' ');
+    const std::string attendu = "\n" + retrait + "$ErrorActionPreference = 'Stop'\n" + retrait +
+                                "$processus = Start-Process -FilePath $env:VELMORA_EXECUTABLE "
+                                "-Verb RunAs -WindowStyle Hidden "
+                                "-ArgumentList "
+                                "@('--interne', $env:VELMORA_DEMANDE) -PassThru -Wait\n" +
+                                retrait + "exit $processus.ExitCode\n" + std::string(8, ' ');
     EXPECT_EQ(script_elevation, attendu);
 }
 
@@ -82,6 +88,7 @@ TEST(Lancement, ConsentementAccordeInstallateurReelQuiRefuse) {
     for (const auto& appel : journal) {
         EXPECT_EQ(appel.script, "elevation");
         EXPECT_TRUE(appel.arguments_conformes);
+        EXPECT_TRUE(soutien::lance_depuis_le_systeme(appel));
         EXPECT_EQ(appel.variables.at("VELMORA_EXECUTABLE"),
                   plateforme::chemin_executable()->octets);
         auto demande = installateur::decoder_demande(appel.variables.at("VELMORA_DEMANDE"));
@@ -108,7 +115,7 @@ TEST(Lancement, LaLimiteNeCompteQueJusquAuNonce) {
         {{"elevation", "accorde", VELMORA_USB, "", 0}, {"inventaire", "", "", "[]", 0, 2500}});
     auto [emetteur, recepteur] = creer_file_messages<Evenement>();
     const auto fait =
-        lancer_installateur(chemin_image, cle, cle.identifiant, emetteur, 1s, options_tests());
+        lancer_installateur(chemin_image, cle, cle.identifiant, emetteur, reglages_tests(1s));
     EXPECT_TRUE(fait) << fait.message();
     std::optional<Evenement> e;
     ASSERT_EQ(recepteur.prendre(e), EtatPrise::valeur);
@@ -117,6 +124,8 @@ TEST(Lancement, LaLimiteNeCompteQueJusquAuNonce) {
     ASSERT_EQ(journal.size(), 2u);
     EXPECT_EQ(journal[1].script, "inventaire");
     EXPECT_TRUE(journal[1].variables.empty());
+    // L'inventaire de l'installateur élevé, lui aussi depuis le dossier système.
+    for (const auto& appel : journal) EXPECT_TRUE(soutien::lance_depuis_le_systeme(appel));
 }
 
 TEST(Lancement, ConsentementRefuse) {
@@ -176,11 +185,10 @@ TEST(Lancement, LimiteDeCentQuatreVingtsSecondes) {
 TEST(Lancement, InviteSansReponseArreteeAuPremierTourApresLaLimiteParDefaut) {
     soutien::ScenarioLancement scenario({{"elevation", "attente", "", "", 0}});
     HorlogeFactice horloge;
-    auto options = options_tests();
-    options.horloge = &horloge;
+    auto reglages = reglages_tests();
+    reglages.canal.horloge = &horloge;
     auto [emetteur, recepteur] = creer_file_messages<Evenement>();
-    const auto fait = lancer_installateur(chemin_image, cle, "PhysicalDrive7", emetteur,
-                                          limite_consentement, options);
+    const auto fait = lancer_installateur(chemin_image, cle, "PhysicalDrive7", emetteur, reglages);
     EXPECT_EQ(fait.message(), message_delai_expire);
     EXPECT_EQ(horloge.ecoule(), 180150ms);
     EXPECT_EQ(horloge.sommeils_hors_norme(), 0);

@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <winioctl.h>
 
 #include <atomic>
 
@@ -51,6 +52,15 @@ Resultat<std::size_t> Fichier::ecrire(std::span<const std::uint8_t> donnees) {
 
 Succes Fichier::vider() {
     if (!::FlushFileBuffers(poignee_->h)) return echec(texte_derniere_erreur());
+    return {};
+}
+
+Succes Fichier::actualiser_partitions() {
+    DWORD octets = 0;
+    if (!::DeviceIoControl(poignee_->h, IOCTL_DISK_UPDATE_PROPERTIES, nullptr, 0, nullptr, 0,
+                           &octets, nullptr)) {
+        return echec(texte_derniere_erreur());
+    }
     return {};
 }
 
