@@ -1,6 +1,6 @@
 // Lecteur de lignes du canal : des octets quelconques, reçus en morceaux de tailles quelconques
 // (le premier octet de chaque morceau en donne la taille), se découpent en lignes qui, mises
-// bout à bout, redonnent exactement le flux ; aucune ne dépasse la borne.
+// bout à bout, redonnent exactement le flux ; aucune ne dépasse la borne de plus d'un tampon.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -27,7 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
             const auto lf = ligne->octets.find('\n');
             // Un LF ne peut être que le dernier octet d'une ligne.
             if (lf != std::string::npos && lf + 1 != ligne->octets.size()) __builtin_trap();
-            if (ligne->octets.size() > borne + 1) __builtin_trap();
+            // La borne est vue après chaque morceau ajouté : la mémoire reste bornée.
+            if (ligne->octets.size() > borne + velmora::elevation::taille_tampon_canal) {
+                __builtin_trap();
+            }
+            if (!ligne->trop_longue && ligne->octets.size() > borne + 1) __builtin_trap();
             if (!ligne->trop_longue && lf == std::string::npos && i < taille) __builtin_trap();
             relu += ligne->octets;
             continue;

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "installateur/installateur.hpp"
 #include "soutien/pairs.hpp"
 
 namespace velmora::elevation {
@@ -324,7 +325,8 @@ TEST(Canal, MuetteFermeeDeuxSecondesApresSonAcceptationSurLHorlogeDuCanal) {
     ASSERT_TRUE(muette);
     HorlogeFactice horloge;
     elevation::OptionsCanal options;
-    options.pair = soutien::pair_des_tests();
+    // Tout pair passe : sous Wine, une connexion jamais servie n'a pas de propriétaire connu.
+    options.pair = soutien::pair_quelconque();
     options.horloge = &horloge;
     auto [emetteur, recepteur] = creer_file_messages<Evenement>();
     std::optional<std::chrono::milliseconds> fermee_a;
@@ -362,10 +364,8 @@ TEST(Canal, DelugesAvantLInstallateurNeLeRetardentPas) {
                        {"cinquante et une lente", 50, true}};
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        // Le vrai contrôle du pair, quand le système le permet, pour chaque connexion.
-        elevation::OptionsCanal options;
-        options.pair = soutien::pair_des_tests();
-        auto s = Service::demarrer(true, options);
+        // Tout pair passe : les connexions du déluge restent en attente de leur nonce.
+        auto s = Service::demarrer();
         std::vector<plateforme::Connexion> muettes;
         for (int i = 0; i < c.muettes; ++i) {
             auto m = plateforme::connecter(s->canal.adresse, 3s);
@@ -446,35 +446,48 @@ TEST(Canal, PairRefuseFermeCommeUnMauvaisNonce) {
     EXPECT_EQ(vus, 2);
 }
 
-// Le vrai contrôle du pair : un processus d'un autre compte (uid 65534) qui connaît le nonce
-// et annonce "Termine" est fermé ; les événements de l'installateur root sont ceux rapportés.
-TEST(Canal, IntrusDUnAutreCompteFermeEtLeVraiInstallateurRapporte) {
+// Le pair qu'attend la fenêtre pour le vrai velmora-usb --interne lancé par ce test : root sous
+// POSIX (le test tourne en root quand l'intrus est possible), son image sous Windows.
+ControlePair pair_velmora_usb() {
+    if (!plateforme::identite_processus_courant()->valeur.ends_with(".exe")) {
+        return pair_installateur();
+    }
+    std::string image = VELMORA_USB;
+    for (auto& c : image) c = c == '/' ? '\\' : c;
+    return pair_d_identite({image});
+}
+
+// Le vrai contrôle du pair : un intrus qui connaît le nonce et annonce "Termine" (sous POSIX un
+// autre compte, uid 65534 ; sous Windows une autre image) est fermé ; le vrai velmora-usb
+// --interne, lancé ensuite, est servi et son refus est l'événement rapporté.
+TEST(Canal, IntrusQuiConnaitLeNonceFermeEtLeVraiInstallateurRapporte) {
     elevation::OptionsCanal options;
-    options.pair = pair_installateur();
+    options.pair = pair_velmora_usb();
     auto s = Service::demarrer(true, options);
-    const auto ferme =
-        soutien::intrus_d_un_autre_compte(s->canal.adresse, s->nonce() + "\n\"Termine\"\n");
+    const auto ferme = soutien::intrus_etranger(s->canal.adresse, s->nonce() + "\n\"Termine\"\n");
     if (!ferme) {
         (void)s->finir();
-        GTEST_SKIP() << "pas de second compte ici (root sous POSIX seulement)";
+        GTEST_SKIP() << "pas d'intrus possible ici (root sous POSIX seulement)";
     }
     EXPECT_TRUE(*ferme);
-    {
-        // L'installateur garde sa connexion jusqu'à ce que la fenêtre la ferme.
-        auto vrai = plateforme::connecter(s->canal.adresse, 3s);
-        ASSERT_TRUE(vrai);
-        ASSERT_TRUE(
-            vrai->envoyer(s->nonce() + "\n" + progression_1 + "\n{\"Refuse\":\"Clé absente.\"}\n"));
-        EXPECT_TRUE(fermee_par_l_autre_bout(*vrai));
-    }
-    s->fin = true;
+    installateur::Demande d;
+    d.chemin = depuis_utf8("/nulle/part/velmora-amd64.img.gz");
+    d.disque = {"PhysicalDrive7", "Clé d’essai", 8000000000, 512, "usb#1:ABC"};
+    d.confirmation = "PhysicalDrive8";  // refusée avant tout inventaire
+    d.adresse = s->canal.adresse;
+    d.nonce = s->nonce();
+    plateforme::Commande c;
+    c.programme = depuis_utf8(VELMORA_USB);
+    c.arguments = {depuis_utf8("--interne"), depuis_utf8(*installateur::encoder_demande(d))};
+    auto r = plateforme::executer_programme(c, 30s);
+    ASSERT_TRUE(r && r->termine) << (r ? "délai dépassé" : r.message());
+    EXPECT_EQ(r->termine->code, 0) << r->termine->erreur;
     s->fil.join();
     ASSERT_TRUE(s->resultat);
     EXPECT_TRUE(*s->resultat) << s->resultat->message();
     auto recus = vider(s->recepteur);
-    ASSERT_EQ(recus.size(), 2u);
-    EXPECT_EQ(std::get<Progression>(recus[0]).fraction, 0.25f);
-    EXPECT_EQ(std::get<Refuse>(recus[1]).message, "Clé absente.");
+    ASSERT_EQ(recus.size(), 1u);
+    EXPECT_EQ(std::get<Refuse>(recus[0]).message, installateur::message_identite_invalide);
 }
 
 // Un client qui a envoyé nonce et "Termine" puis fermé avant d'être accepté ne tient plus sa

@@ -10,10 +10,12 @@
 
 namespace velmora::soutien {
 
-// Le système dit-il qui tient une connexion ? Wine ne le dit pas (PID 0 partout).
+// Le système dit-il qui tient une connexion ? Wine ne le dit qu'une fois que le processus s'en
+// est servi (il donne le PID 0 avant) : le client envoie d'abord un octet.
 inline bool proprietaires_connus() {
     static const bool connus = [] {
         auto paire = paire_connexions();
+        if (!paire.client.envoyer("x")) return false;
         return plateforme::identite_pair(paire.serveur).ok();
     }();
     return connus;
@@ -33,10 +35,10 @@ inline elevation::ControlePair pair_des_tests() {
     return elevation::pair_d_identite(*plateforme::identite_processus_courant());
 }
 
-// Ouvre une connexion depuis un processus d'un autre compte (uid 65534) qui envoie `texte` puis
-// attend la fermeture par la fenêtre. Vrai quand la fenêtre a fermé ; rien quand ce n'est pas
-// possible ici (pas root, ou système sans comptes POSIX).
-std::optional<bool> intrus_d_un_autre_compte(const AdresseSocket& adresse,
-                                             const std::string& texte);
+// Ouvre une connexion depuis un processus que le contrôle du pair doit refuser, qui envoie
+// `texte` puis attend la fermeture par la fenêtre : sous POSIX, un processus d'un autre compte
+// (uid 65534, root seulement) ; sous Windows, ce processus même, dont l'image n'est pas
+// velmora-usb.exe. Vrai quand la fenêtre a fermé ; rien quand ce n'est pas possible ici.
+std::optional<bool> intrus_etranger(const AdresseSocket& adresse, const std::string& texte);
 
 }  // namespace velmora::soutien

@@ -13,8 +13,7 @@
 
 namespace velmora::soutien {
 
-std::optional<bool> intrus_d_un_autre_compte(const AdresseSocket& adresse,
-                                             const std::string& texte) {
+std::optional<bool> intrus_etranger(const AdresseSocket& adresse, const std::string& texte) {
     if (::geteuid() != 0 || adresse.ipv6) return std::nullopt;
     const pid_t pid = ::fork();
     if (pid < 0) return std::nullopt;
