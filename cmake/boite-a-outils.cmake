@@ -1,7 +1,5 @@
 # Dear ImGui 1.86 (moteurs GLFW, OpenGL 3 et OpenGL 2) et GLFW 3.3 : cible `velmora_boite_a_outils`.
 # Linux : paquets de Debian. Windows : sources Debian compilées ici, liées en statique.
-find_package(OpenGL REQUIRED)
-
 if(WIN32)
     set(VELMORA_CACHE_SOURCES "${CMAKE_SOURCE_DIR}/.cache/sources" CACHE PATH
         "Sources Debian d'ImGui et de GLFW")
@@ -34,15 +32,19 @@ if(WIN32)
         ${dossier_imgui}/misc/cpp/imgui_stdlib.cpp
         ${dossier_imgui}/backends/imgui_impl_glfw.cpp
         ${dossier_imgui}/backends/imgui_impl_opengl2.cpp
-        ${dossier_imgui}/backends/imgui_impl_opengl3.cpp)
+        ${dossier_imgui}/backends/imgui_impl_opengl3.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/opengl-par-glfw.cpp)
     target_include_directories(imgui SYSTEM PUBLIC
         ${dossier_imgui} ${dossier_imgui}/backends ${dossier_imgui}/misc/cpp)
     target_compile_options(imgui PRIVATE -w)
-    target_link_libraries(imgui PUBLIC glfw OpenGL::GL imm32 gdi32)
+    # Pas d'opengl32 au lien : GLFW et le chargeur d'ImGui la chargent à l'exécution, et la
+    # table d'importation ne nomme que des DLL que Windows prend toujours dans le dossier système.
+    target_link_libraries(imgui PUBLIC glfw imm32 gdi32)
 
     add_library(velmora_boite_a_outils INTERFACE)
-    target_link_libraries(velmora_boite_a_outils INTERFACE imgui glfw OpenGL::GL)
+    target_link_libraries(velmora_boite_a_outils INTERFACE imgui glfw)
 else()
+    find_package(OpenGL REQUIRED)
     find_package(glfw3 3.3 REQUIRED)
     find_library(IMGUI_BIBLIOTHEQUE libimgui.a REQUIRED)
     # ImGui de Debian prend stb_truetype et stb_rect_pack dans libstb (lien statique).

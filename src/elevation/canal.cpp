@@ -1,7 +1,8 @@
 #include "elevation/canal.hpp"
 
 #include <array>
-#include <cstring>
+#include <deque>
+#include <memory>
 #include <thread>
 #include <variant>
 
@@ -12,9 +13,6 @@ namespace velmora::elevation {
 namespace {
 
 using installateur::Evenement;
-
-constexpr auto attente_entre_essais = std::chrono::milliseconds(150);
-constexpr auto delai_nonce = std::chrono::seconds(2);
 
 // Même durée quel que soit l'endroit de la première différence.
 bool egal_temps_constant(std::string_view a, std::string_view b) {
@@ -28,59 +26,53 @@ bool egal_temps_constant(std::string_view a, std::string_view b) {
     return difference == 0;
 }
 
-struct Ligne {
-    std::string octets;  // jusqu'au LF compris, ou jusqu'à la fin du flux ; vide à la fin
-    bool trop_longue = false;
-};
-
-// Un seul tampon pour la ligne du nonce et les événements : ce qui est arrivé avec le nonce
-// n'est pas perdu.
-class LecteurLignes {
+class HorlogeSysteme final : public Horloge {
   public:
-    explicit LecteurLignes(plateforme::Connexion& connexion) : connexion_(connexion) {}
-
-    Resultat<Ligne> lire_ligne() {
-        Ligne ligne;
-        for (;;) {
-            if (debut_ == fin_) {
-                auto n = connexion_.lire(tampon_);
-                if (!n) return n.echec();
-                if (*n == 0) return ligne;
-                debut_ = 0;
-                fin_ = *n;
-            }
-            const auto* d = tampon_.data() + debut_;
-            const auto* lf = static_cast<const std::uint8_t*>(std::memchr(d, '\n', fin_ - debut_));
-            const std::size_t pris = lf ? static_cast<std::size_t>(lf - d) + 1 : fin_ - debut_;
-            ligne.octets.append(reinterpret_cast<const char*>(d), pris);
-            debut_ += pris;
-            // La borne garde la mémoire sous contrôle face à un pair qui n'envoie jamais de LF.
-            if (ligne.octets.size() > longueur_ligne_max + 1 ||
-                (!lf && ligne.octets.size() > longueur_ligne_max)) {
-                ligne.trop_longue = true;
-                return ligne;
-            }
-            if (lf) return ligne;
-        }
+    std::chrono::steady_clock::time_point maintenant() override {
+        return std::chrono::steady_clock::now();
     }
-
-  private:
-    plateforme::Connexion& connexion_;
-    std::array<std::uint8_t, taille_tampon_canal> tampon_{};
-    std::size_t debut_ = 0;
-    std::size_t fin_ = 0;
+    void dormir(std::chrono::milliseconds duree) override { std::this_thread::sleep_for(duree); }
 };
 
-// La connexion montre-t-elle le nonce ? Toute faute ferme seulement cette connexion.
-bool nonce_prouve(LecteurLignes& lecteur, std::string_view nonce) {
-    auto ligne = lecteur.lire_ligne();
-    if (!ligne || ligne->trop_longue || !est_utf8_valide(ligne->octets)) return false;
-    return egal_temps_constant(rogner_espaces_fin(ligne->octets), nonce);
+// Ligne entière, en attendant autant qu'il faut (après le nonce).
+Resultat<Ligne> lire_ligne(LecteurLignes& lecteur, plateforme::Connexion& connexion) {
+    for (;;) {
+        if (auto ligne = lecteur.prendre_ligne()) return std::move(*ligne);
+        auto n = connexion.lire(lecteur.a_remplir());
+        if (!n) return n.echec();
+        lecteur.recus(*n);
+    }
 }
 
-Succes relayer(LecteurLignes& lecteur, Emetteur<Evenement>& evenements) {
+struct EnAttente {
+    plateforme::Connexion connexion;
+    std::unique_ptr<LecteurLignes> lecteur;
+    std::chrono::steady_clock::time_point acceptee;
+};
+
+enum class Issue { attendre, refusee, prouvee };
+
+// Ce que la connexion a déjà envoyé suffit-il ? Ne lit que ce qui est arrivé.
+Issue examiner(EnAttente& p, std::string_view nonce) {
     for (;;) {
-        auto ligne = lecteur.lire_ligne();
+        if (auto ligne = p.lecteur->prendre_ligne()) {
+            if (ligne->trop_longue || !est_utf8_valide(ligne->octets)) return Issue::refusee;
+            // Une fin immédiate donne une ligne vide : elle ne peut pas être le nonce.
+            return egal_temps_constant(rogner_espaces_fin(ligne->octets), nonce) ? Issue::prouvee
+                                                                                 : Issue::refusee;
+        }
+        auto n = p.connexion.lire_disponible(p.lecteur->a_remplir());
+        if (!n) return Issue::refusee;
+        if (!n->has_value()) return Issue::attendre;
+        p.lecteur->recus(**n);
+    }
+}
+
+Succes relayer(LecteurLignes& lecteur, plateforme::Connexion& connexion,
+               Emetteur<Evenement>& evenements) {
+    lecteur.borner(longueur_ligne_max);
+    for (;;) {
+        auto ligne = lire_ligne(lecteur, connexion);
         if (!ligne) return ligne.echec();
         if (ligne->trop_longue) return echec(std::string(message_ligne_trop_longue));
         std::string_view texte = ligne->octets;
@@ -97,7 +89,33 @@ Succes relayer(LecteurLignes& lecteur, Emetteur<Evenement>& evenements) {
     }
 }
 
+Succes servir(EnAttente& prouvee, Emetteur<Evenement>& evenements) {
+    // Prouvé : lectures sans limite, et plus aucune autre connexion acceptée.
+    auto sans_delai = prouvee.connexion.delai_lecture(std::nullopt);
+    if (!sans_delai) return sans_delai.echec();
+    return relayer(*prouvee.lecteur, prouvee.connexion, evenements);
+}
+
 }  // namespace
+
+Horloge& horloge_systeme() {
+    static HorlogeSysteme horloge;
+    return horloge;
+}
+
+ControlePair pair_d_identite(plateforme::IdentitePair attendue) {
+    return [attendue = std::move(attendue)](const plateforme::Connexion& connexion) {
+        auto identite = plateforme::identite_pair(connexion);
+        return identite && *identite == attendue;
+    };
+}
+
+ControlePair pair_installateur() {
+    auto attendue = plateforme::identite_installateur();
+    // Sans identité connue pour l'installateur, personne ne peut se faire passer pour lui.
+    if (!attendue) return [](const plateforme::Connexion&) { return false; };
+    return pair_d_identite(std::move(*attendue));
+}
 
 Resultat<CanalOuvert> ouvrir_canal() {
     auto ecouteur = plateforme::ecouter_boucle_locale();
@@ -113,24 +131,51 @@ Resultat<CanalOuvert> ouvrir_canal() {
 }
 
 Succes suivre_canal(plateforme::Ecouteur ecouteur, std::string_view nonce,
-                    Emetteur<Evenement>& evenements, const RegleAttente& regle) {
+                    Emetteur<Evenement>& evenements, const RegleAttente& regle,
+                    const OptionsCanal& options) {
+    Horloge& horloge = options.horloge ? *options.horloge : horloge_systeme();
+    const ControlePair pair = options.pair ? options.pair : pair_installateur();
+    // Fermer une connexion, c'est la retirer d'ici : son destructeur ferme la socket.
+    std::deque<EnAttente> en_attente;
     for (;;) {
-        auto acceptee = ecouteur.accepter();
-        if (!acceptee) return acceptee.echec();
-        if (!acceptee->has_value()) {
-            if (auto fin = regle()) return echec(std::move(*fin));
-            std::this_thread::sleep_for(attente_entre_essais);
-            continue;
+        for (std::size_t i = 0; i < acceptations_par_tour; ++i) {
+            auto acceptee = ecouteur.accepter();
+            if (!acceptee) return acceptee.echec();
+            if (!acceptee->has_value()) break;
+            // Le pair est vu à l'acceptation, tant qu'il tient encore sa socket ; un mauvais
+            // pair est fermé comme un mauvais nonce.
+            if (!pair(**acceptee)) continue;
+            EnAttente nouvelle{std::move(**acceptee),
+                               std::make_unique<LecteurLignes>(longueur_ligne_nonce_max),
+                               horloge.maintenant()};
+            // Le nonce arrive d'ordinaire avec la connexion : lu tout de suite, avant qu'un
+            // déluge ne pousse celle-ci dehors.
+            const Issue issue = examiner(nouvelle, nonce);
+            if (issue == Issue::prouvee) {
+                en_attente.clear();
+                return servir(nouvelle, evenements);
+            }
+            if (issue == Issue::refusee) continue;
+            if (en_attente.size() >= connexions_en_attente_max) en_attente.pop_front();
+            en_attente.push_back(std::move(nouvelle));
         }
-        plateforme::Connexion connexion = std::move(**acceptee);
-        auto delai = connexion.delai_lecture(delai_nonce);
-        if (!delai) return delai.echec();
-        LecteurLignes lecteur(connexion);
-        if (!nonce_prouve(lecteur, nonce)) continue;  // connexion fermée, on attend encore
-        // Prouvé : lectures sans limite, et plus aucune autre connexion acceptée.
-        auto sans_delai = connexion.delai_lecture(std::nullopt);
-        if (!sans_delai) return sans_delai.echec();
-        return relayer(lecteur, evenements);
+        const auto maintenant = horloge.maintenant();
+        for (auto it = en_attente.begin(); it != en_attente.end();) {
+            const Issue issue = examiner(*it, nonce);
+            if (issue == Issue::prouvee) {
+                EnAttente prouvee = std::move(*it);
+                en_attente.clear();
+                return servir(prouvee, evenements);
+            }
+            // Deux secondes en tout, quel que soit le rythme auquel les octets arrivent.
+            if (issue == Issue::refusee || maintenant - it->acceptee >= delai_nonce) {
+                it = en_attente.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (auto fin = regle()) return echec(std::move(*fin));
+        horloge.dormir(attente_entre_essais);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "commun/resultat.hpp"
 #include "commun/texte.hpp"
 #include "disques/enregistrements.hpp"
+#include "elevation/canal.hpp"
 #include "installateur/demande.hpp"
 #include "plateforme/plateforme.hpp"
 
@@ -36,11 +37,18 @@ struct ReglagesLancement {
     // Linux : où pkexec est cherché, et si nous avons déjà les droits (uid effectif 0 quand vide).
     std::vector<ChaineSysteme> dossiers_systeme = plateforme::dossiers_systeme_linux();
     std::optional<bool> administrateur;
+    // Le pair attendu sur le canal, et son horloge, qui sert aussi à la limite.
+    OptionsCanal canal;
 };
 Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& disque,
                            const std::string& confirmation,
                            Emetteur<installateur::Evenement>& evenements,
                            const ReglagesLancement& reglages);
+// `tache_installation` avec ses réglages (tests).
+void tache_installation_reglee(ChaineSysteme chemin, disques::Disque disque,
+                               std::string confirmation,
+                               Emetteur<installateur::Evenement> evenements,
+                               ReglagesLancement reglages);
 
 inline constexpr std::string_view message_droits_refuses =
     "Les droits administrateur n’ont pas été accordés. Sur Linux, vérifie que PolicyKit est "

@@ -32,13 +32,14 @@ Resultat<plateforme::Processus> demarrer_powershell(const ChaineSysteme& executa
 // Tant que PowerShell tourne et que la limite n'est pas dépassée (la limite exacte attend
 // encore), l'attente continue.
 RegleAttente regle_attente(plateforme::Processus& powershell, std::chrono::milliseconds limite,
+                           Horloge& horloge,
                            std::string_view message_fin = message_droits_refuses) {
-    const auto debut = std::chrono::steady_clock::now();
-    return [&powershell, debut, limite, message_fin]() -> std::optional<std::string> {
+    const auto debut = horloge.maintenant();
+    return [&powershell, &horloge, debut, limite, message_fin]() -> std::optional<std::string> {
         auto termine = powershell.est_termine();
         if (!termine) return termine.message();
         if (*termine) return std::string(message_fin);
-        if (std::chrono::steady_clock::now() - debut <= limite) return std::nullopt;
+        if (horloge.maintenant() - debut <= limite) return std::nullopt;
         // Une invite laissée sans réponse ne doit pas survivre à la demande.
         (void)powershell.terminer();
         (void)powershell.attendre();
@@ -82,8 +83,11 @@ Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& d
 
     // Le lanceur : PowerShell, pkexec, ou l'installateur lui-même pour root.
     auto lanceur = std::make_unique<plateforme::Processus>(std::move(*processus));
-    auto suivi = suivre_canal(std::move(canal->ecouteur), canal->nonce, evenements,
-                              regle_attente(*lanceur, reglages.limite, message_fin));
+    const auto& options = reglages.canal;
+    Horloge& horloge = options.horloge ? *options.horloge : horloge_systeme();
+    auto suivi =
+        suivre_canal(std::move(canal->ecouteur), canal->nonce, evenements,
+                     regle_attente(*lanceur, reglages.limite, horloge, message_fin), options);
     if (!suivi) return suivi;  // les poignées sont libérées sans arrêter le lanceur
     // Le lanceur attend encore la fin de l'installateur : un fil détaché l'attend à notre place.
     try {
@@ -96,7 +100,15 @@ Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& d
 
 void tache_installation(ChaineSysteme chemin, disques::Disque disque, std::string confirmation,
                         Emetteur<installateur::Evenement> evenements) {
-    auto fait = lancer_installateur(chemin, disque, confirmation, evenements);
+    tache_installation_reglee(std::move(chemin), std::move(disque), std::move(confirmation),
+                              std::move(evenements), {});
+}
+
+void tache_installation_reglee(ChaineSysteme chemin, disques::Disque disque,
+                               std::string confirmation,
+                               Emetteur<installateur::Evenement> evenements,
+                               ReglagesLancement reglages) {
+    auto fait = lancer_installateur(chemin, disque, confirmation, evenements, reglages);
     // Un seul événement final : le refus propre au lancement, sinon celui de l'installateur.
     if (!fait) evenements.envoyer(installateur::Refuse{fait.message()});
 }

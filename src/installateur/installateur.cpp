@@ -1,5 +1,8 @@
 #include "installateur/installateur.hpp"
 
+#include <array>
+#include <chrono>
+
 #include "disques/disques.hpp"
 #include "image/image.hpp"
 #include "installateur/envoi.hpp"
@@ -16,7 +19,28 @@ bool identite_confirmee(const Demande& demande) {
     return disques::verifier_cle_selectionnee(demande.disque).ok();
 }
 
+// Lit et jette jusqu'à la fermeture par la fenêtre, ou jusqu'au délai.
+void attendre_fermeture(plateforme::Connexion& connexion) {
+    if (!connexion.delai_lecture(attente_fermeture)) return;
+    std::array<std::uint8_t, 256> tampon{};
+    const auto limite = std::chrono::steady_clock::now() + attente_fermeture;
+    while (std::chrono::steady_clock::now() < limite) {
+        auto n = connexion.lire(tampon);
+        if (!n || *n == 0) return;
+    }
+}
+
 }  // namespace
+
+bool est_nonce_valide(std::string_view nonce) {
+    if (nonce.size() != 32) return false;
+    for (const char c : nonce) {
+        const bool permis = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                            (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!permis) return false;
+    }
+    return true;
+}
 
 bool est_boucle_locale(const AdresseSocket& adresse) {
     if (!adresse.ipv6) return adresse.ip[0] == 127;
@@ -60,9 +84,10 @@ Succes executer_installateur(std::string_view texte_demande,
     auto demande = decoder_demande(texte_demande);
     if (!demande) return demande.echec();
     if (!est_boucle_locale(demande->adresse)) return echec(std::string(message_adresse_invalide));
-    auto connexion = plateforme::connecter(demande->adresse, 3s);
+    if (!est_nonce_valide(demande->nonce)) return echec(std::string(message_demande_invalide));
+    auto connexion = plateforme::connecter(demande->adresse, delai_connexion);
     if (!connexion) return connexion.echec();
-    auto delai = connexion->delai_envoi(2s);
+    auto delai = connexion->delai_envoi(delai_envoi);
     if (!delai) return delai.echec();
     // Le nonce part avant toute vérification : la fenêtre saura toujours pourquoi on refuse.
     auto annonce = connexion->envoyer(demande->nonce + "\n");
@@ -78,7 +103,9 @@ Succes executer_installateur(std::string_view texte_demande,
         if (!installe) final = Refuse{installe.message()};
     }
     // La connexion est fermée à la sortie, une fois l'événement final écrit ou perdu.
-    return envoyer_evenement(*connexion, final);
+    auto envoye = envoyer_evenement(*connexion, final);
+    if (envoye) attendre_fermeture(*connexion);
+    return envoye;
 }
 
 }  // namespace velmora::installateur

@@ -1,6 +1,7 @@
 // L'installateur élevé : une demande reçue, la clé vérifiée, l'image écrite, tout rapporté.
 #pragma once
 
+#include <chrono>
 #include <string_view>
 
 #include "commun/adresse.hpp"
@@ -21,6 +22,19 @@ Succes installer_image(const Demande& demande, SuiviProgression& suivi,
 
 // 127.0.0.0/8, ou ::1 exactement ; la forme IPv4 dans IPv6 n'en est pas.
 bool est_boucle_locale(const AdresseSocket& adresse);
+
+// Le nonce que fait la fenêtre : 32 caractères de la Base64 URL (24 octets). Rien d'autre ne
+// part sur la connexion, ni ligne coupée ni texte sans fin.
+bool est_nonce_valide(std::string_view nonce);
+
+// Délais de la connexion à la fenêtre.
+inline constexpr std::chrono::milliseconds delai_connexion{3000};
+inline constexpr std::chrono::milliseconds delai_envoi{2000};
+// Après l'événement final, le temps laissé à la fenêtre pour fermer de son côté : jusque-là
+// elle peut encore voir quel processus lui parle.
+inline constexpr std::chrono::milliseconds attente_fermeture{2000};
+
+inline constexpr std::string_view message_demande_invalide = "Demande invalide.";
 
 inline constexpr std::string_view message_adresse_invalide =
     "Adresse de contrôle de l’installateur invalide.";

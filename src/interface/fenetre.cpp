@@ -28,6 +28,20 @@ constexpr int largeur_minimale = 470, hauteur_minimale = 475;
 constexpr int images_par_entree = 2;
 constexpr int images_max_par_reveil = 12;
 
+// OpenGL par le chargeur de GLFW, jamais par la table d'importation : opengl32.dll ne vient
+// alors que du dossier système.
+struct FonctionsGl {
+    decltype(&glViewport) viewport = nullptr;
+    decltype(&glClearColor) effacer_couleur = nullptr;
+    decltype(&glClear) effacer = nullptr;
+};
+FonctionsGl g_gl;
+
+template <class F>
+F fonction_gl(const char* nom) {
+    return reinterpret_cast<F>(glfwGetProcAddress(nom));
+}
+
 std::string raison_glfw() {
     const char* description = nullptr;
     glfwGetError(&description);
@@ -214,9 +228,9 @@ bool une_image(GLFWwindow* fenetre, Application& app, const Rendu& rendu, const 
 
     int l = 0, h = 0;
     glfwGetFramebufferSize(fenetre, &l, &h);
-    glViewport(0, 0, l, h);
-    glClearColor(couleur_panneau.x, couleur_panneau.y, couleur_panneau.z, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    g_gl.viewport(0, 0, l, h);
+    g_gl.effacer_couleur(couleur_panneau.x, couleur_panneau.y, couleur_panneau.z, 1.0f);
+    g_gl.effacer(GL_COLOR_BUFFER_BIT);
     rendu.dessiner(ImGui::GetDrawData());
     glfwSwapBuffers(fenetre);
 
@@ -287,6 +301,14 @@ Succes ouvrir_fenetre(Taches taches, std::string chemin_initial, Pilote pilote) 
         return echec_demarrage(raison);
     }
     glfwMakeContextCurrent(fenetre);
+    g_gl = {fonction_gl<decltype(g_gl.viewport)>("glViewport"),
+            fonction_gl<decltype(g_gl.effacer_couleur)>("glClearColor"),
+            fonction_gl<decltype(g_gl.effacer)>("glClear")};
+    if (!g_gl.viewport || !g_gl.effacer_couleur || !g_gl.effacer) {
+        glfwDestroyWindow(fenetre);
+        glfwTerminate();
+        return echec_demarrage("fonctions OpenGL introuvables");
+    }
     glfwSwapInterval(1);
     glfwSetDropCallback(fenetre, sur_depot);
     surveiller(fenetre);

@@ -36,7 +36,7 @@ Resultat<std::string> interne(const ChaineSysteme& argument) {
     // l'arrêterait en pleine écriture.
     plateforme::quitter_console_a_soi_seul();
     const auto texte = en_texte(argument);
-    if (!texte) return echec("Demande invalide.");
+    if (!texte) return echec(std::string(installateur::message_demande_invalide));
     auto fait = installateur::executer_installateur(*texte);
     if (!fait) return fait.echec();
     return std::string();

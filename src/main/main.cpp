@@ -2,6 +2,7 @@
 #include "plateforme/plateforme.hpp"
 
 int main(int argc, char** argv) {
+    velmora::plateforme::restreindre_chargement_dll();
     return velmora::executer_ligne_de_commande(
         velmora::plateforme::arguments_programme(argc, argv));
 }

@@ -38,6 +38,10 @@ std::uint32_t code_fichier_absent();
 
 // ---------------------------------------------------------------- Programme et console
 
+// Première instruction du programme : sous Windows, toute DLL chargée ensuite (par nous ou par
+// une bibliothèque) ne vient que du dossier système. Sans effet ailleurs.
+void restreindre_chargement_dll();
+
 // Arguments après le nom du programme, sans conversion.
 std::vector<ChaineSysteme> arguments_programme(int argc, char** argv);
 
@@ -306,6 +310,12 @@ std::optional<ChaineSysteme> trouver_programme(const std::vector<ChaineSysteme>&
 
 // ---------------------------------------------------------------- Réseau local et hasard
 
+// Qui tient l'autre bout d'une connexion (voir `identite_pair`).
+struct IdentitePair {
+    std::string valeur;
+    friend bool operator==(const IdentitePair&, const IdentitePair&) = default;
+};
+
 // Connexion TCP en mode bloquant ; la détruire la ferme.
 class Connexion {
   public:
@@ -318,6 +328,8 @@ class Connexion {
     Succes delai_envoi(std::chrono::milliseconds delai);
     // Au plus `tampon.size()` octets ; 0 quand l'autre bout a fermé.
     Resultat<std::size_t> lire(std::span<std::uint8_t> tampon);
+    // Comme `lire`, sans jamais attendre : rien quand aucun octet n'est encore arrivé.
+    Resultat<std::optional<std::size_t>> lire_disponible(std::span<std::uint8_t> tampon);
     // Tout envoyer, sans tampon intermédiaire ; repris après une interruption du système.
     Succes envoyer(std::span<const std::uint8_t> donnees);
     Succes envoyer(std::string_view texte);
@@ -329,6 +341,7 @@ class Connexion {
     std::unique_ptr<Etat> etat_;
     friend class Ecouteur;
     friend Resultat<Connexion> connecter(const AdresseSocket&, std::chrono::milliseconds);
+    friend Resultat<IdentitePair> identite_pair(const Connexion&);
 };
 
 // Écoute TCP non bloquante sur la boucle locale ; la détruire la ferme.
@@ -355,6 +368,17 @@ class Ecouteur {
 Resultat<Ecouteur> ecouter_boucle_locale();
 // Connexion avec un délai d'établissement ; bloquante ensuite.
 Resultat<Connexion> connecter(const AdresseSocket& adresse, std::chrono::milliseconds delai);
+
+// Qui tient l'autre bout d'une connexion de la boucle locale, selon le système : sous Windows,
+// le chemin complet de l'exécutable du processus propriétaire (table TCP du système) ; sous
+// POSIX, le propriétaire de sa socket, l'uid en décimal (Linux : /proc/net/tcp). Un échec
+// quand le système ne le dit pas (socket déjà fermée, table sans propriétaire).
+Resultat<IdentitePair> identite_pair(const Connexion& connexion);
+// Ce que montre l'installateur lancé par l'élévation : notre propre exécutable (Windows), root
+// (POSIX).
+Resultat<IdentitePair> identite_installateur();
+// Ce que montre un client ouvert par ce processus même (pour les tests).
+Resultat<IdentitePair> identite_processus_courant();
 
 // Code du système pour une connexion refusée (personne n'écoute), pour les tests.
 std::uint32_t code_connexion_refusee();

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "installateur/installateur.hpp"
+#include "soutien/pairs.hpp"
 
 namespace velmora::elevation {
 namespace {
@@ -28,10 +32,13 @@ std::vector<Evenement> vider(Recepteur<Evenement>& r) {
 }
 
 // Attend que l'autre bout ferme : 0 octet ou une erreur (un RST quand des octets restaient).
+// Le délai de 10 s écoulé n'est pas une fermeture.
 bool fermee_par_l_autre_bout(plateforme::Connexion& c) {
     if (!c.delai_lecture(10s)) return false;
     std::array<std::uint8_t, 64> tampon{};
+    const auto debut = std::chrono::steady_clock::now();
     auto n = c.lire(tampon);
+    if (std::chrono::steady_clock::now() - debut >= 9500ms) return false;
     return !n || *n == 0;
 }
 
@@ -49,12 +56,16 @@ struct Service {
     CanalOuvert canal;
     Recepteur<Evenement> recepteur;
     std::atomic<bool> fin{false};
+    std::atomic<int> tours{0};  // passages de la règle d'attente
+    std::atomic<bool> fini{false};
     std::optional<Succes> resultat;
     std::thread fil;
 
     Service(CanalOuvert c, Recepteur<Evenement> r) : canal(std::move(c)), recepteur(std::move(r)) {}
 
-    static std::unique_ptr<Service> demarrer(bool garder_recepteur = true) {
+    static std::unique_ptr<Service> demarrer(bool garder_recepteur = true,
+                                             elevation::OptionsCanal options = {}) {
+        if (!options.pair) options.pair = soutien::pair_quelconque();
         auto ouvert = ouvrir_canal();
         EXPECT_TRUE(ouvert) << ouvert.message();
         auto [emetteur, recepteur] = creer_file_messages<Evenement>();
@@ -63,20 +74,74 @@ struct Service {
             auto perdu = std::move(s->recepteur);
         }
         s->fil = std::thread([s = s.get(), e = std::move(emetteur),
-                              ecouteur = std::move(s->canal.ecouteur)]() mutable {
-            s->resultat = suivre_canal(std::move(ecouteur), s->canal.nonce, e, [s] {
-                return s->fin ? std::optional<std::string>("attente finie") : std::nullopt;
-            });
+                              ecouteur = std::move(s->canal.ecouteur), options]() mutable {
+            s->resultat = suivre_canal(
+                std::move(ecouteur), s->canal.nonce, e,
+                [s] {
+                    ++s->tours;
+                    return s->fin ? std::optional<std::string>("attente finie") : std::nullopt;
+                },
+                options);
+            s->fini = true;
         });
         return s;
     }
+    // Laisse d'abord passer trois tours : les octets déjà envoyés y sont lus.
     Succes finir() {
+        const int depart = tours;
+        for (int i = 0; i < 400 && !fini && tours < depart + 3; ++i)
+            std::this_thread::sleep_for(5ms);
         fin = true;
         fil.join();
         return *resultat;
     }
     std::string nonce() const { return canal.nonce; }
 };
+
+// Horloge qui n'avance que quand la boucle dort, du temps demandé ; elle note chaque sommeil.
+class HorlogeFactice final : public Horloge {
+  public:
+    std::chrono::steady_clock::time_point maintenant() override {
+        std::lock_guard verrou(mutex_);
+        return debut_ + ecoule_;
+    }
+    void dormir(std::chrono::milliseconds duree) override {
+        {
+            std::lock_guard verrou(mutex_);
+            sommeils_.push_back(duree);
+            ecoule_ += duree;
+        }
+        // Un peu de vrai temps, pour que les octets des clients arrivent entre deux tours.
+        std::this_thread::sleep_for(1ms);
+    }
+    std::chrono::milliseconds ecoule() {
+        std::lock_guard verrou(mutex_);
+        return ecoule_;
+    }
+    std::vector<std::chrono::milliseconds> sommeils() {
+        std::lock_guard verrou(mutex_);
+        return sommeils_;
+    }
+
+  private:
+    std::mutex mutex_;
+    const std::chrono::steady_clock::time_point debut_ = std::chrono::steady_clock::now();
+    std::chrono::milliseconds ecoule_{0};
+    std::vector<std::chrono::milliseconds> sommeils_;
+};
+
+// L'autre bout a-t-il fermé ? Sans attendre : rien tant que la connexion reste ouverte.
+bool fermee_maintenant(plateforme::Connexion& c) {
+    std::array<std::uint8_t, 64> tampon{};
+    auto n = c.lire_disponible(tampon);
+    return !n || (n->has_value() && **n == 0);
+}
+
+TEST(Canal, BornesEtDelaisParDefaut) {
+    EXPECT_EQ(delai_nonce, 2000ms);
+    EXPECT_EQ(attente_entre_essais, 150ms);
+    EXPECT_EQ(taille_tampon_canal, 8192u);
+}
 
 TEST(Canal, OuvertureDonneUneAdresseLocaleEtUnNonceNeuf) {
     auto a = ouvrir_canal();
@@ -116,6 +181,7 @@ TEST(Canal, ConnexionMuetteFermeeApresDeuxSecondes) {
     const auto debut = std::chrono::steady_clock::now();
     EXPECT_TRUE(fermee_par_l_autre_bout(*muette));
     EXPECT_GE(std::chrono::steady_clock::now() - debut, 1500ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, 3500ms);
     envoyer_morceaux(s->canal.adresse, {s->nonce() + "\n\"Termine\"\n"});
     EXPECT_TRUE(s->finir());
     EXPECT_EQ(vider(s->recepteur).size(), 1u);
@@ -238,13 +304,210 @@ TEST(Canal, LaRegleDAttenteFinitLAttente) {
     ASSERT_TRUE(ouvert);
     auto [emetteur, recepteur] = creer_file_messages<Evenement>();
     int appels = 0;
-    auto fait = suivre_canal(std::move(ouvert->ecouteur), ouvert->nonce, emetteur, [&] {
-        return ++appels == 3 ? std::optional<std::string>("Trop tard.") : std::nullopt;
-    });
+    elevation::OptionsCanal options;
+    options.pair = soutien::pair_quelconque();
+    auto fait = suivre_canal(
+        std::move(ouvert->ecouteur), ouvert->nonce, emetteur,
+        [&] { return ++appels == 3 ? std::optional<std::string>("Trop tard.") : std::nullopt; },
+        options);
     EXPECT_EQ(fait.message(), "Trop tard.");
     EXPECT_EQ(appels, 3);
     // L'écoute est fermée au retour : plus personne ne peut s'y connecter.
     EXPECT_FALSE(plateforme::connecter(ouvert->adresse, 3s));
+}
+
+// Le côté fenêtre ferme la connexion muette au premier tour passé deux secondes après son
+// acceptation, sur sa propre horloge ; chaque tour dort 150 ms.
+TEST(Canal, MuetteFermeeDeuxSecondesApresSonAcceptationSurLHorlogeDuCanal) {
+    auto ouvert = ouvrir_canal();
+    ASSERT_TRUE(ouvert);
+    auto muette = plateforme::connecter(ouvert->adresse, 3s);
+    ASSERT_TRUE(muette);
+    HorlogeFactice horloge;
+    elevation::OptionsCanal options;
+    // Tout pair passe : sous Wine, une connexion jamais servie n'a pas de propriétaire connu.
+    options.pair = soutien::pair_quelconque();
+    options.horloge = &horloge;
+    auto [emetteur, recepteur] = creer_file_messages<Evenement>();
+    std::optional<std::chrono::milliseconds> fermee_a;
+    auto fait = suivre_canal(
+        std::move(ouvert->ecouteur), ouvert->nonce, emetteur,
+        [&]() -> std::optional<std::string> {
+            if (fermee_maintenant(*muette)) {
+                fermee_a = horloge.ecoule();
+                return "fermée";
+            }
+            if (horloge.ecoule() > 60s) return "jamais fermée";
+            return std::nullopt;
+        },
+        options);
+    EXPECT_EQ(fait.message(), "fermée");
+    ASSERT_TRUE(fermee_a);
+    // Acceptée au premier tour (temps 0) : fermée au tour de 2,1 s ; Wine peut montrer la
+    // fermeture un tour ou deux plus tard.
+    EXPECT_GE(*fermee_a, 2000ms);
+    EXPECT_LE(*fermee_a, 2400ms);
+    for (const auto d : horloge.sommeils()) EXPECT_EQ(d, 150ms);
+}
+
+// Des connexions ouvertes avant l'installateur, muettes, lentes ou en nombre : la règle
+// d'attente passe toujours à chaque tour, et le vrai installateur est servi aussitôt.
+TEST(Canal, DelugesAvantLInstallateurNeLeRetardentPas) {
+    struct Cas {
+        std::string nom;
+        int muettes;
+        bool lente;
+    };
+    const Cas cas[] = {{"une muette", 1, false},
+                       {"une lente", 0, true},
+                       {"cinquante muettes", 50, false},
+                       {"cinquante et une lente", 50, true}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        // Tout pair passe : les connexions du déluge restent en attente de leur nonce.
+        auto s = Service::demarrer();
+        std::vector<plateforme::Connexion> muettes;
+        for (int i = 0; i < c.muettes; ++i) {
+            auto m = plateforme::connecter(s->canal.adresse, 3s);
+            ASSERT_TRUE(m) << m.message();
+            muettes.push_back(std::move(*m));
+        }
+        // La lente envoie le nonce, un octet toutes les 1,5 s.
+        std::atomic<bool> arret{false};
+        std::thread lente;
+        if (c.lente) {
+            lente = std::thread([&, nonce = s->nonce()] {
+                auto l = plateforme::connecter(s->canal.adresse, 3s);
+                if (!l) return;
+                for (const char octet : nonce) {
+                    if (!l->envoyer(std::string(1, octet))) return;
+                    for (int i = 0; i < 15 && !arret; ++i) std::this_thread::sleep_for(100ms);
+                    if (arret) return;
+                }
+            });
+        }
+        // La règle passe tous les 150 ms, même avec ces connexions en attente.
+        std::this_thread::sleep_for(300ms);
+        const int tours_avant = s->tours;
+        std::this_thread::sleep_for(1s);
+        EXPECT_GE(s->tours - tours_avant, 4);
+
+        auto installateur = plateforme::connecter(s->canal.adresse, 3s);
+        ASSERT_TRUE(installateur);
+        const auto debut = std::chrono::steady_clock::now();
+        ASSERT_TRUE(installateur->envoyer(s->nonce() + "\n" + progression_1 + "\n\"Termine\"\n"));
+        EXPECT_TRUE(fermee_par_l_autre_bout(*installateur));
+        EXPECT_LT(std::chrono::steady_clock::now() - debut, 1s);
+        arret = true;
+        if (lente.joinable()) lente.join();
+        s->fil.join();
+        ASSERT_TRUE(s->resultat);
+        EXPECT_TRUE(*s->resultat) << s->resultat->message();
+        auto recus = vider(s->recepteur);
+        ASSERT_EQ(recus.size(), 2u);
+        EXPECT_TRUE(std::holds_alternative<Termine>(recus[1]));
+    }
+}
+
+// Avec cinquante muettes en attente, la fin de PowerShell est vue dans le tour qui suit.
+TEST(Canal, LaRegleFinitLAttenteMalgreLesConnexionsEnAttente) {
+    auto s = Service::demarrer();
+    std::vector<plateforme::Connexion> muettes;
+    for (int i = 0; i < 50; ++i) {
+        auto m = plateforme::connecter(s->canal.adresse, 3s);
+        ASSERT_TRUE(m);
+        muettes.push_back(std::move(*m));
+    }
+    std::this_thread::sleep_for(300ms);
+    const auto debut = std::chrono::steady_clock::now();
+    EXPECT_EQ(s->finir().message(), "attente finie");
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, 1s);
+}
+
+// Un pair refusé est fermé comme un mauvais nonce, même s'il connaît le nonce ; le suivant,
+// accepté, est servi.
+TEST(Canal, PairRefuseFermeCommeUnMauvaisNonce) {
+    std::atomic<int> vus{0};
+    elevation::OptionsCanal options;
+    options.pair = [&](const plateforme::Connexion&) { return ++vus > 1; };
+    auto s = Service::demarrer(true, options);
+    {
+        auto intrus = plateforme::connecter(s->canal.adresse, 3s);
+        ASSERT_TRUE(intrus);
+        ASSERT_TRUE(intrus->envoyer(s->nonce() + "\n\"Termine\"\n"));
+        EXPECT_TRUE(fermee_par_l_autre_bout(*intrus));
+    }
+    envoyer_morceaux(s->canal.adresse,
+                     {s->nonce() + "\n" + progression_2 + "\n{\"Refuse\":\"Vrai refus.\"}\n"});
+    EXPECT_TRUE(s->finir());
+    auto recus = vider(s->recepteur);
+    ASSERT_EQ(recus.size(), 2u);
+    EXPECT_EQ(std::get<Refuse>(recus[1]).message, "Vrai refus.");
+    EXPECT_EQ(vus, 2);
+}
+
+// Le pair qu'attend la fenêtre pour le vrai velmora-usb --interne lancé par ce test : root sous
+// POSIX (le test tourne en root quand l'intrus est possible), son image sous Windows.
+ControlePair pair_velmora_usb() {
+    if (!plateforme::identite_processus_courant()->valeur.ends_with(".exe")) {
+        return pair_installateur();
+    }
+    std::string image = VELMORA_USB;
+    for (auto& c : image) c = c == '/' ? '\\' : c;
+    return pair_d_identite({image});
+}
+
+// Le vrai contrôle du pair : un intrus qui connaît le nonce et annonce "Termine" (sous POSIX un
+// autre compte, uid 65534 ; sous Windows une autre image) est fermé ; le vrai velmora-usb
+// --interne, lancé ensuite, est servi et son refus est l'événement rapporté.
+TEST(Canal, IntrusQuiConnaitLeNonceFermeEtLeVraiInstallateurRapporte) {
+    elevation::OptionsCanal options;
+    options.pair = pair_velmora_usb();
+    auto s = Service::demarrer(true, options);
+    const auto ferme = soutien::intrus_etranger(s->canal.adresse, s->nonce() + "\n\"Termine\"\n");
+    if (!ferme) {
+        (void)s->finir();
+        GTEST_SKIP() << "pas d'intrus possible ici (root sous POSIX seulement)";
+    }
+    EXPECT_TRUE(*ferme);
+    installateur::Demande d;
+    d.chemin = depuis_utf8("/nulle/part/velmora-amd64.img.gz");
+    d.disque = {"PhysicalDrive7", "Clé d’essai", 8000000000, 512, "usb#1:ABC"};
+    d.confirmation = "PhysicalDrive8";  // refusée avant tout inventaire
+    d.adresse = s->canal.adresse;
+    d.nonce = s->nonce();
+    plateforme::Commande c;
+    c.programme = depuis_utf8(VELMORA_USB);
+    c.arguments = {depuis_utf8("--interne"), depuis_utf8(*installateur::encoder_demande(d))};
+    auto r = plateforme::executer_programme(c, 30s);
+    ASSERT_TRUE(r && r->termine) << (r ? "délai dépassé" : r.message());
+    EXPECT_EQ(r->termine->code, 0) << r->termine->erreur;
+    s->fil.join();
+    ASSERT_TRUE(s->resultat);
+    EXPECT_TRUE(*s->resultat) << s->resultat->message();
+    auto recus = vider(s->recepteur);
+    ASSERT_EQ(recus.size(), 1u);
+    EXPECT_EQ(std::get<Refuse>(recus[0]).message, installateur::message_identite_invalide);
+}
+
+// Un client qui a envoyé nonce et "Termine" puis fermé avant d'être accepté ne tient plus sa
+// socket : le système ne dit plus à qui elle était, il est refusé (sous Linux, une socket
+// fermée passe pour celle de root). Sous Wine, aucun propriétaire n'est connu : refusé aussi.
+TEST(Canal, ClientDejaPartiRefuseMemeAvecLeNonce) {
+    auto ouvert = ouvrir_canal();
+    ASSERT_TRUE(ouvert);
+    envoyer_morceaux(ouvert->adresse, {ouvert->nonce + "\n\"Termine\"\n"});
+    std::this_thread::sleep_for(100ms);
+    elevation::OptionsCanal options;
+    options.pair = pair_d_identite(*plateforme::identite_processus_courant());
+    auto [emetteur, recepteur] = creer_file_messages<Evenement>();
+    int tours = 0;
+    auto fait = suivre_canal(
+        std::move(ouvert->ecouteur), ouvert->nonce, emetteur,
+        [&] { return ++tours == 3 ? std::optional<std::string>("trois tours") : std::nullopt; },
+        options);
+    EXPECT_EQ(fait.message(), "trois tours");
+    EXPECT_TRUE(vider(recepteur).empty());
 }
 
 TEST(Canal, FenetreDisparueLesEvenementsSontPerdusEtLaBoucleVaAuBout) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <thread>
 
 #include "elevation/elevation.hpp"
@@ -7,6 +8,7 @@
 #include "installateur/installateur.hpp"
 #include "plateforme/plateforme.hpp"
 #include "soutien/dossier_temporaire.hpp"
+#include "soutien/pairs.hpp"
 #include "soutien/programmes.hpp"
 #include "soutien/scenario_lancement.hpp"
 
@@ -20,10 +22,31 @@ using namespace std::chrono_literals;
 const disques::Disque cle = {"PhysicalDrive7", "Clé d’essai", 8000000000, 512, "usb#7:ABC"};
 const ChaineSysteme chemin_image = depuis_utf8("C:/Images/Été’26/velmora-amd64.img.gz");
 
+// Le vrai velmora-usb --interne, lancé par le faux powershell.exe, sous le compte du test : le
+// pair attendu est le nôtre là où le système le dit (POSIX), tout pair sous Wine.
+// La limite reste celle des réglages par défaut quand rien n'est donné.
+ReglagesLancement reglages_tests(std::optional<std::chrono::milliseconds> limite = std::nullopt) {
+    ReglagesLancement reglages;
+    if (limite) reglages.limite = *limite;
+    auto& options = reglages.canal;
+    if (!soutien::proprietaires_connus()) {
+        options.pair = soutien::pair_quelconque();
+    } else if (!plateforme::identite_processus_courant()->valeur.ends_with(".exe")) {
+        options.pair = soutien::pair_des_tests();
+    } else {
+        // Windows : l'image de velmora-usb.exe, écrite comme le système l'écrit.
+        std::string image = VELMORA_USB;
+        for (auto& c : image) c = c == '/' ? '\\' : c;
+        options.pair = pair_d_identite({image});
+    }
+    return reglages;
+}
+
 // Ce que la fenêtre reçoit d'une tâche d'installation, jusqu'à la fermeture du canal.
 std::vector<Evenement> tache(const ChaineSysteme& chemin, const std::string& confirmation) {
     auto [emetteur, recepteur] = creer_file_messages<Evenement>();
-    std::thread fil(tache_installation, chemin, cle, confirmation, std::move(emetteur));
+    std::thread fil(tache_installation_reglee, chemin, cle, confirmation, std::move(emetteur),
+                    reglages_tests());
     fil.join();
     std::vector<Evenement> recus;
     std::optional<Evenement> e;
@@ -91,7 +114,8 @@ TEST(Lancement, LaLimiteNeCompteQueJusquAuNonce) {
     soutien::ScenarioLancement scenario(
         {{"elevation", "accorde", VELMORA_USB, "", 0}, {"inventaire", "", "", "[]", 0, 2500}});
     auto [emetteur, recepteur] = creer_file_messages<Evenement>();
-    const auto fait = lancer_installateur(chemin_image, cle, cle.identifiant, emetteur, 1s);
+    const auto fait =
+        lancer_installateur(chemin_image, cle, cle.identifiant, emetteur, reglages_tests(1s));
     EXPECT_TRUE(fait) << fait.message();
     std::optional<Evenement> e;
     ASSERT_EQ(recepteur.prendre(e), EtatPrise::valeur);
@@ -122,6 +146,52 @@ TEST(Lancement, InviteSansReponseArreteePassesLaLimite) {
     EXPECT_GT(avant, 0u);
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(scenario.battements(), avant);
+}
+
+// Horloge qui n'avance que quand la boucle dort ; elle note chaque sommeil.
+class HorlogeFactice final : public Horloge {
+  public:
+    std::chrono::steady_clock::time_point maintenant() override {
+        std::lock_guard verrou(mutex_);
+        return debut_ + ecoule_;
+    }
+    void dormir(std::chrono::milliseconds duree) override {
+        std::lock_guard verrou(mutex_);
+        ecoule_ += duree;
+        if (duree != 150ms) ++sommeils_hors_norme_;
+    }
+    std::chrono::milliseconds ecoule() {
+        std::lock_guard verrou(mutex_);
+        return ecoule_;
+    }
+    int sommeils_hors_norme() {
+        std::lock_guard verrou(mutex_);
+        return sommeils_hors_norme_;
+    }
+
+  private:
+    std::mutex mutex_;
+    const std::chrono::steady_clock::time_point debut_ = std::chrono::steady_clock::now();
+    std::chrono::milliseconds ecoule_{0};
+    int sommeils_hors_norme_ = 0;
+};
+
+TEST(Lancement, LimiteDeCentQuatreVingtsSecondes) {
+    EXPECT_EQ(limite_consentement, 180s);
+}
+
+// La limite par défaut, sur l'horloge du canal : 180 s tout juste attend encore, le tour
+// suivant (180,15 s) arrête PowerShell et finit l'attente.
+TEST(Lancement, InviteSansReponseArreteeAuPremierTourApresLaLimiteParDefaut) {
+    soutien::ScenarioLancement scenario({{"elevation", "attente", "", "", 0}});
+    HorlogeFactice horloge;
+    auto reglages = reglages_tests();
+    reglages.canal.horloge = &horloge;
+    auto [emetteur, recepteur] = creer_file_messages<Evenement>();
+    const auto fait = lancer_installateur(chemin_image, cle, "PhysicalDrive7", emetteur, reglages);
+    EXPECT_EQ(fait.message(), message_delai_expire);
+    EXPECT_EQ(horloge.ecoule(), 180150ms);
+    EXPECT_EQ(horloge.sommeils_hors_norme(), 0);
 }
 
 TEST(Lancement, PowershellAbsent) {

@@ -12,6 +12,7 @@
 #include "soutien/connexions.hpp"
 #include "soutien/dossier_temporaire.hpp"
 #include "soutien/faux_peripheriques.hpp"
+#include "soutien/pairs.hpp"
 #include "soutien/scenario_powershell.hpp"
 
 namespace velmora::installateur {
@@ -64,8 +65,12 @@ Deroulement installer(Demande demande, plateforme::AccesPeripheriques& acces) {
     auto [emetteur, recepteur] = creer_file_messages<Evenement>();
     std::optional<Succes> fenetre;
     std::thread fil([&, e = std::move(emetteur), ecouteur = std::move(canal->ecouteur)]() mutable {
-        fenetre = elevation::suivre_canal(std::move(ecouteur), demande.nonce, e,
-                                          [] { return std::optional<std::string>(); });
+        // L'installateur est ce processus même : le pair attendu est le nôtre.
+        elevation::OptionsCanal options;
+        options.pair = soutien::pair_des_tests();
+        fenetre = elevation::suivre_canal(
+            std::move(ecouteur), demande.nonce, e, [] { return std::optional<std::string>(); },
+            options);
     });
     auto texte = encoder_demande(demande);
     EXPECT_TRUE(texte) << texte.message();
@@ -269,7 +274,7 @@ TEST_F(Installation, FenetreQuiFermeApresLeNonce) {
     ASSERT_TRUE(ecouteur);
     auto d = demande();
     d.adresse = *ecouteur->adresse_locale();
-    d.nonce = "nonce";
+    d.nonce = std::string(32, 'n');  // la forme du nonce de la fenêtre
     std::string recu;
     std::thread fenetre([&] {
         for (int i = 0; i < 500; ++i) {
@@ -277,7 +282,7 @@ TEST_F(Installation, FenetreQuiFermeApresLeNonce) {
             if (a && a->has_value()) {
                 // La ligne du nonce seulement, puis fermeture.
                 std::array<std::uint8_t, 1> octet{};
-                while (recu.size() < 6) {
+                while (recu.size() < 33) {
                     auto n = (*a)->lire(octet);
                     if (!n || *n == 0) break;
                     recu.push_back(static_cast<char>(octet[0]));
@@ -289,7 +294,7 @@ TEST_F(Installation, FenetreQuiFermeApresLeNonce) {
     });
     const auto fait = executer_installateur(*encoder_demande(d), acces);
     fenetre.join();
-    EXPECT_EQ(recu, "nonce\n");
+    EXPECT_EQ(recu, d.nonce + "\n");
     EXPECT_FALSE(fait);  // l'événement final n'a pas pu partir : code de sortie 1
     // L'installation est allée à son terme malgré tout.
     const auto ecrit = soutien::lire_fichier(cle);

@@ -134,7 +134,29 @@ TEST(Interne, DemandesRefuseesAvantTouteConnexion) {
         // Une demi-paire de substitution isolée (WTF-8), ou un octet hors UTF-8.
         {"argument qui n’est pas du texte", ChaineSysteme{"\xED\xA0\x80"}, "Demande invalide.\n"},
     };
-    for (const auto& c : cas) {
+    std::vector<Cas> tous(std::begin(cas), std::end(cas));
+    // Un nonce autre que 32 caractères de la Base64 URL ne part jamais sur la connexion.
+    const std::pair<std::string, std::string> nonces[] = {
+        {"vide", ""},
+        {"31 caractères", std::string(31, 'a')},
+        {"33 caractères", std::string(33, 'a')},
+        {"long", std::string(5000, 'a')},
+        {"saut de ligne au milieu", std::string(16, 'a') + "\n" + std::string(15, 'a')},
+        {"saut de ligne final", std::string(31, 'a') + "\n"},
+        {"retour chariot", std::string(31, 'a') + "\r"},
+        {"espace", std::string(31, 'a') + " "},
+        {"Base64 ordinaire", std::string(30, 'a') + "+/"},
+        {"remplissage", std::string(31, 'a') + "="},
+        {"hors ASCII", std::string(30, 'a') + "é"},
+    };
+    for (const auto& [nom, nonce] : nonces) {
+        auto d = demande_type(*adresse);
+        d.nonce = nonce;
+        auto texte = encoder_demande(d);
+        ASSERT_TRUE(texte) << texte.message();
+        tous.push_back({"nonce " + nom, depuis_utf8(*texte), "Demande invalide.\n"});
+    }
+    for (const auto& c : tous) {
         SCOPED_TRACE(c.nom);
         const auto s = interne(c.argument);
         EXPECT_EQ(s.code, 1);
@@ -146,6 +168,27 @@ TEST(Interne, DemandesRefuseesAvantTouteConnexion) {
         }
     }
     EXPECT_TRUE(connexions_recues(*ecouteur).empty());
+}
+
+TEST(Interne, NonceDeLaFenetreSeulement) {
+    const std::pair<std::string, bool> cas[] = {
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef", true},
+        {"ghijklmnopqrstuvwxyz0123456789-_", true},
+        {"nonce-de-test-0123456789abcdefgh", true},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcde", false},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefg", false},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcde+", false},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcde/", false},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcde=", false},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcde\n", false},
+        {std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZabcde\0", 32), false},
+    };
+    for (const auto& [nonce, attendu] : cas) EXPECT_EQ(est_nonce_valide(nonce), attendu) << nonce;
+}
+
+TEST(Interne, DelaisDeLaConnexion) {
+    EXPECT_EQ(delai_connexion, 3000ms);
+    EXPECT_EQ(delai_envoi, 2000ms);
 }
 
 TEST(Interne, PersonneNEcouteTexteDuSysteme) {

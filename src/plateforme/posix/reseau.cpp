@@ -8,8 +8,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "plateforme/plateforme.hpp"
+#include "plateforme/table_tcp.hpp"
 
 namespace velmora::plateforme {
 
@@ -96,6 +99,16 @@ Resultat<std::size_t> Connexion::lire(std::span<std::uint8_t> tampon) {
         const ssize_t n = ::recv(etat_->fd, tampon.data(), tampon.size(), 0);
         if (n >= 0) return static_cast<std::size_t>(n);
         if (errno != EINTR) return echec(texte_derniere_erreur());
+    }
+}
+
+Resultat<std::optional<std::size_t>> Connexion::lire_disponible(std::span<std::uint8_t> tampon) {
+    for (;;) {
+        const ssize_t n = ::recv(etat_->fd, tampon.data(), tampon.size(), MSG_DONTWAIT);
+        if (n >= 0) return std::optional<std::size_t>(static_cast<std::size_t>(n));
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<std::size_t>();
+        return echec(texte_derniere_erreur());
     }
 }
 
@@ -203,6 +216,38 @@ Resultat<std::optional<Connexion>> Ecouteur::accepter() {
         if (!bloquant) return bloquant.echec();
         return std::optional<Connexion>(Connexion(std::move(etat)));
     }
+}
+
+// ---------------------------------------------------------------- Propriétaire du pair
+
+// TCP n'a pas de SO_PEERCRED : le noyau dit dans /proc/net/tcp qui tient chaque socket (l'uid
+// de la colonne « uid »). Seule la table IPv4 est lue : l'écoute n'est que sur 127.0.0.1, et un
+// client IPv6 (forme ::ffff:127.0.0.1) n'y figure pas, donc est refusé.
+Resultat<IdentitePair> identite_pair(const Connexion& connexion) {
+    sockaddr_storage pair{};
+    sockaddr_storage nous{};
+    socklen_t t1 = sizeof pair;
+    socklen_t t2 = sizeof nous;
+    if (::getpeername(connexion.etat_->fd, reinterpret_cast<sockaddr*>(&pair), &t1) != 0 ||
+        ::getsockname(connexion.etat_->fd, reinterpret_cast<sockaddr*>(&nous), &t2) != 0) {
+        return echec(texte_derniere_erreur());
+    }
+    std::ifstream fichier("/proc/net/tcp");
+    if (!fichier.is_open()) return echec(std::string("/proc/net/tcp illisible"));
+    std::ostringstream texte;
+    texte << fichier.rdbuf();
+    const auto table = lire_table_tcp_linux(texte.str());
+    const auto uid = proprietaire_connexion(table, lire_sockaddr(pair), lire_sockaddr(nous));
+    if (!uid) return echec(std::string("propriétaire de la connexion inconnu"));
+    return IdentitePair{std::to_string(*uid)};
+}
+
+Resultat<IdentitePair> identite_installateur() {
+    return IdentitePair{"0"};
+}
+
+Resultat<IdentitePair> identite_processus_courant() {
+    return IdentitePair{std::to_string(::geteuid())};
 }
 
 std::uint32_t code_connexion_refusee() {

@@ -5,6 +5,7 @@
 
 #include "plateforme/plateforme.hpp"
 #include "plateforme/windows/chaines.hpp"
+#include "plateforme/windows/cng.hpp"
 
 namespace velmora::plateforme {
 
@@ -43,7 +44,12 @@ void ecrire_poignee(DWORD quel, std::string_view texte) {
 std::vector<ChaineSysteme> arguments_programme(int, char**) {
     std::vector<ChaineSysteme> arguments;
     int n = 0;
-    LPWSTR* liste = ::CommandLineToArgvW(::GetCommandLineW(), &n);
+    // shell32 hors de la table d'importation : chargée ici, après la restriction des DLL.
+    using Decoupage = LPWSTR*(WINAPI*)(LPCWSTR, int*);
+    static const auto decouper =
+        windows::fonction_systeme<Decoupage>(L"shell32.dll", "CommandLineToArgvW");
+    if (decouper == nullptr) return arguments;
+    LPWSTR* liste = decouper(::GetCommandLineW(), &n);
     if (liste == nullptr) return arguments;
     for (int i = 1; i < n; ++i) arguments.push_back({windows::vers_wtf8(liste[i])});
     ::LocalFree(liste);

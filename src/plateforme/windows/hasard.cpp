@@ -1,8 +1,7 @@
 #include <windows.h>
 
-#include <bcrypt.h>
-
 #include "plateforme/plateforme.hpp"
+#include "plateforme/windows/cng.hpp"
 
 namespace velmora::plateforme {
 
@@ -20,9 +19,8 @@ F chercher(HMODULE module, const char* nom) {
 
 // ProcessPrng n'existe que depuis Windows 10 ; Wine 8 ne l'a pas.
 FonctionProcessPrng process_prng() {
-    static const FonctionProcessPrng f = chercher<FonctionProcessPrng>(
-        ::LoadLibraryExW(L"bcryptprimitives.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32),
-        "ProcessPrng");
+    static const FonctionProcessPrng f =
+        windows::fonction_systeme<FonctionProcessPrng>(L"bcryptprimitives.dll", "ProcessPrng");
     return f;
 }
 
@@ -41,10 +39,12 @@ Succes tirer_hasard(std::span<std::uint8_t> octets) {
         f(octets.data(), octets.size());
         return {};
     }
+    const auto* cng = windows::cng();
+    if (cng == nullptr) return echec(texte_derniere_erreur());
     while (!octets.empty()) {
         const ULONG n = static_cast<ULONG>(octets.size() > 0x10000000 ? 0x10000000 : octets.size());
         const NTSTATUS statut =
-            ::BCryptGenRandom(nullptr, octets.data(), n, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+            cng->hasard(nullptr, octets.data(), n, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
         if (statut < 0) return echec(texte_statut(statut));
         octets = octets.subspan(n);
     }

@@ -2,11 +2,17 @@
 #include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
+// Types seulement : iphlpapi.dll est chargée à l'exécution, depuis le dossier système.
+#include <iphlpapi.h>
 
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "plateforme/plateforme.hpp"
+#include "plateforme/table_tcp.hpp"
+#include "plateforme/windows/chaines.hpp"
+#include "plateforme/windows/poignee.hpp"
 
 namespace velmora::plateforme {
 
@@ -113,6 +119,21 @@ Resultat<std::size_t> Connexion::lire(std::span<std::uint8_t> tampon) {
     }
 }
 
+Resultat<std::optional<std::size_t>> Connexion::lire_disponible(std::span<std::uint8_t> tampon) {
+    // Winsock n'a pas MSG_DONTWAIT : une socket lisible (octets, fin ou erreur) ne fait pas
+    // attendre recv.
+    fd_set lecture;
+    FD_ZERO(&lecture);
+    FD_SET(etat_->s, &lecture);
+    timeval immediat{};
+    const int r = ::select(0, &lecture, nullptr, nullptr, &immediat);
+    if (r == SOCKET_ERROR) return echec(texte_wsa());
+    if (r == 0) return std::optional<std::size_t>();
+    auto n = lire(tampon);
+    if (!n) return n.echec();
+    return std::optional<std::size_t>(*n);
+}
+
 Succes Connexion::envoyer(std::span<const std::uint8_t> donnees) {
     while (!donnees.empty()) {
         const int voulu = static_cast<int>(donnees.size() > INT_MAX ? INT_MAX : donnees.size());
@@ -190,10 +211,12 @@ Resultat<Ecouteur> ecouter_boucle_locale() {
     auto etat = std::make_unique<Ecouteur::Etat>();
     etat->s = nouvelle_socket(AF_INET);
     if (etat->s == INVALID_SOCKET) return echec(texte_wsa());
-    // Personne d'autre ne doit pouvoir se lier au même port.
+    // Personne d'autre ne doit pouvoir se lier au même port : sans cela, pas d'écoute.
     BOOL exclusif = TRUE;
-    ::setsockopt(etat->s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusif),
-                 sizeof exclusif);
+    if (::setsockopt(etat->s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+                     reinterpret_cast<const char*>(&exclusif), sizeof exclusif) != 0) {
+        return echec(texte_wsa());
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = 0;
@@ -233,6 +256,108 @@ Resultat<std::optional<Connexion>> Ecouteur::accepter() {
         if (!bloquant) return bloquant.echec();
         return std::optional<Connexion>(Connexion(std::move(etat)));
     }
+}
+
+// ---------------------------------------------------------------- Propriétaire du pair
+
+namespace {
+
+using FonctionTableTcp = DWORD(WINAPI*)(PVOID, PDWORD, BOOL, ULONG, TCP_TABLE_CLASS, ULONG);
+
+FonctionTableTcp table_tcp_etendue() {
+    static const FonctionTableTcp f = [] {
+        const HMODULE module =
+            ::LoadLibraryExW(L"iphlpapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        if (module == nullptr) return static_cast<FonctionTableTcp>(nullptr);
+        return reinterpret_cast<FonctionTableTcp>(
+            reinterpret_cast<void (*)()>(::GetProcAddress(module, "GetExtendedTcpTable")));
+    }();
+    return f;
+}
+
+Resultat<std::vector<LigneTcp>> lire_table_tcp() {
+    const auto f = table_tcp_etendue();
+    if (f == nullptr) return echec(texte_derniere_erreur());
+    std::vector<std::uint8_t> tampon;
+    DWORD taille = 0;
+    DWORD code = ERROR_INSUFFICIENT_BUFFER;
+    // La table peut grandir entre deux appels : on recommence avec la taille annoncée.
+    for (int essai = 0; essai < 8 && code == ERROR_INSUFFICIENT_BUFFER; ++essai) {
+        tampon.resize(taille + 1024);
+        taille = static_cast<DWORD>(tampon.size());
+        code = f(tampon.data(), &taille, FALSE, AF_INET, TCP_TABLE_OWNER_PID_CONNECTIONS, 0);
+    }
+    if (code != NO_ERROR) return echec(texte_erreur_systeme(code));
+    const auto* table = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(tampon.data());
+    std::vector<LigneTcp> lignes;
+    for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+        const auto& r = table->table[i];
+        LigneTcp l;
+        std::memcpy(l.locale.ip.data(), &r.dwLocalAddr, 4);
+        std::memcpy(l.distante.ip.data(), &r.dwRemoteAddr, 4);
+        l.locale.port = ::ntohs(static_cast<u_short>(r.dwLocalPort));
+        l.distante.port = ::ntohs(static_cast<u_short>(r.dwRemotePort));
+        l.etablie = r.dwState == MIB_TCP_STATE_ESTAB;
+        // Le PID 0 n'est le propriétaire de personne (Wine le donne pour toutes).
+        l.rattachee = r.dwOwningPid != 0;
+        l.proprietaire = r.dwOwningPid;
+        lignes.push_back(l);
+    }
+    return lignes;
+}
+
+Resultat<std::uint32_t> pid_du_pair(const AdresseSocket& pair, const AdresseSocket& nous) {
+    auto table = lire_table_tcp();
+    if (!table) return table.echec();
+    const auto pid = proprietaire_connexion(*table, pair, nous);
+    if (!pid) return echec(std::string("propriétaire de la connexion inconnu"));
+    return *pid;
+}
+
+Resultat<IdentitePair> image_du_processus(HANDLE processus) {
+    std::wstring tampon(32768, L'\0');
+    DWORD n = static_cast<DWORD>(tampon.size());
+    if (!::QueryFullProcessImageNameW(processus, 0, tampon.data(), &n)) {
+        return echec(texte_derniere_erreur());
+    }
+    tampon.resize(n);
+    return IdentitePair{windows::vers_wtf8(tampon)};
+}
+
+}  // namespace
+
+Resultat<IdentitePair> identite_pair(const Connexion& connexion) {
+    sockaddr_storage pair{};
+    sockaddr_storage nous{};
+    int t1 = sizeof pair;
+    int t2 = sizeof nous;
+    if (::getpeername(connexion.etat_->s, reinterpret_cast<sockaddr*>(&pair), &t1) != 0 ||
+        ::getsockname(connexion.etat_->s, reinterpret_cast<sockaddr*>(&nous), &t2) != 0) {
+        return echec(texte_wsa());
+    }
+    const auto a_pair = lire_sockaddr(pair);
+    const auto a_nous = lire_sockaddr(nous);
+    auto pid = pid_du_pair(a_pair, a_nous);
+    if (!pid) return pid.echec();
+    windows::Poignee processus;
+    processus.h = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(*pid));
+    if (!processus.ok()) return echec(texte_derniere_erreur());
+    auto image = image_du_processus(processus.h);
+    if (!image) return image.echec();
+    // La poignée ouverte empêche la réutilisation du PID : si la connexion est toujours à lui
+    // maintenant, l'image lue est bien celle du pair.
+    auto encore = pid_du_pair(a_pair, a_nous);
+    if (!encore) return encore.echec();
+    if (*encore != *pid) return echec(std::string("propriétaire de la connexion changé"));
+    return image;
+}
+
+Resultat<IdentitePair> identite_installateur() {
+    return identite_processus_courant();
+}
+
+Resultat<IdentitePair> identite_processus_courant() {
+    return image_du_processus(::GetCurrentProcess());
 }
 
 std::uint32_t code_connexion_refusee() {

@@ -1,0 +1,8 @@
+#include "plateforme/plateforme.hpp"
+
+namespace velmora::plateforme {
+
+// Le chargeur de POSIX ne cherche pas dans le dossier de l'exécutable : rien à restreindre.
+void restreindre_chargement_dll() {}
+
+}  // namespace velmora::plateforme
