@@ -202,9 +202,9 @@ TEST_F(VerifierImage, ContenuDeLArchive) {
     pas_gpt[512] = 'X';
     const std::vector<Cas> cas = {
         {"tronquée", tronque, "failed to fill whole buffer"},
-        {"pas gzip", image, ""},
-        {"CRC du membre faux", crc_faux, ""},
-        {"zéros après le membre", suite, ""},
+        {"pas gzip", image, "invalid gzip header"},
+        {"CRC du membre faux", crc_faux, "corrupt gzip trailer"},
+        {"zéros après le membre", suite, "invalid gzip header"},
         {"pas de GPT", gzip(pas_gpt), "L’image ne contient pas la table GPT Velmora attendue."},
         {"tête trop courte", gzip(std::span(image).first(17000)), "failed to fill whole buffer"},
     };
@@ -212,14 +212,7 @@ TEST_F(VerifierImage, ContenuDeLArchive) {
         const auto chemin = travail_.chemin() / "cas.img.gz";
         ecrire_fichier(chemin, c.archive);
         signer(chemin);
-        const auto texte = message(chaine_systeme(chemin));
-        if (c.attendu.empty()) {
-            // Texte de zlib : aucun de nos messages, et surtout pas une réussite.
-            EXPECT_NE(texte, "réussite") << c.nom;
-            EXPECT_EQ(texte.find("’"), std::string::npos) << c.nom << " : " << texte;
-        } else {
-            EXPECT_EQ(texte, c.attendu) << c.nom;
-        }
+        EXPECT_EQ(message(chaine_systeme(chemin)), c.attendu) << c.nom;
     }
 }
 
