@@ -3,7 +3,7 @@
 namespace velmora::image {
 
 HachageEnFond::HachageEnFond(std::size_t taille_tampon)
-    : tampons_{std::vector<std::uint8_t>(taille_tampon), std::vector<std::uint8_t>(taille_tampon)},
+    : tampons_{plateforme::TamponAligne(taille_tampon), plateforme::TamponAligne(taille_tampon)},
       fil_([this] { boucle(); }) {}
 
 HachageEnFond::~HachageEnFond() {
@@ -18,7 +18,7 @@ HachageEnFond::~HachageEnFond() {
 std::span<std::uint8_t> HachageEnFond::tampon() {
     std::unique_lock garde(verrou_);
     signal_.wait(garde, [this] { return !occupes_[courant_]; });
-    return tampons_[courant_];
+    return tampons_[courant_].octets();
 }
 
 void HachageEnFond::hacher(std::size_t n) {
@@ -47,7 +47,7 @@ void HachageEnFond::boucle() {
         const std::size_t i = file_.front();
         file_.pop_front();
         garde.unlock();
-        sha_.ajouter(std::span(tampons_[i]).first(tailles_[i]));
+        sha_.ajouter(tampons_[i].octets().first(tailles_[i]));
         garde.lock();
         occupes_[i] = false;
         signal_.notify_all();

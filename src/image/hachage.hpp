@@ -1,5 +1,6 @@
 // SHA-256 calculé sur un fil d'aide pendant que l'appelant lit le bloc suivant.
-// Deux tampons alternent : mémoire constante, empreinte dans l'ordre des blocs.
+// Deux tampons alternent : mémoire constante, empreinte dans l'ordre des blocs. Ils sont
+// alignés sur une page : une lecture directe du disque peut s'y faire.
 #pragma once
 
 #include <array>
@@ -33,7 +34,7 @@ class HachageEnFond {
   private:
     void boucle();
 
-    std::array<std::vector<std::uint8_t>, 2> tampons_;
+    std::array<plateforme::TamponAligne, 2> tampons_;
     std::array<std::size_t, 2> tailles_{};
     std::array<bool, 2> occupes_{};
     std::size_t courant_ = 0;

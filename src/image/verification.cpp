@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <string_view>
 
-#include "image/lecteur_gzip.hpp"
 #include "image/hachage.hpp"
 #include "image/image.hpp"
+#include "image/lecteur_gzip.hpp"
 
 namespace velmora::image {
 

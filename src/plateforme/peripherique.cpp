@@ -1,6 +1,29 @@
+#include <cstring>
+#include <new>
+
 #include "plateforme/plateforme.hpp"
 
 namespace velmora::plateforme {
+
+TamponAligne::TamponAligne(std::size_t taille)
+    : donnees_(static_cast<std::uint8_t*>(
+          ::operator new (taille == 0 ? alignement : taille, std::align_val_t{alignement}))),
+      taille_(taille) {
+    std::memset(donnees_, 0, taille_);
+}
+
+TamponAligne::TamponAligne(TamponAligne&& autre) noexcept
+    : donnees_(std::exchange(autre.donnees_, nullptr)), taille_(std::exchange(autre.taille_, 0)) {}
+
+TamponAligne& TamponAligne::operator=(TamponAligne&& autre) noexcept {
+    std::swap(donnees_, autre.donnees_);
+    std::swap(taille_, autre.taille_);
+    return *this;
+}
+
+TamponAligne::~TamponAligne() {
+    if (donnees_ != nullptr) ::operator delete (donnees_, std::align_val_t{alignement});
+}
 
 Succes lire_exact(Peripherique& p, std::span<std::uint8_t> tampon) {
     while (!tampon.empty()) {

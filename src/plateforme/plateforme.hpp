@@ -58,6 +58,27 @@ class Peripherique {
     virtual Resultat<std::size_t> ecrire(std::span<const std::uint8_t> donnees) = 0;
     // Vide les caches du système jusqu'au support.
     virtual Succes vider() = 0;
+    // Lectures suivantes depuis le support, sans le cache du système (vrai), ou de nouveau
+    // par le cache (faux). Rend vrai quand les lectures contournent désormais le cache ;
+    // faux quand le support ou le système ne le permet pas, et rien ne change alors.
+    // En lecture directe, les tampons doivent venir de TamponAligne.
+    virtual bool lecture_directe(bool /*activer*/) { return false; }
+};
+
+// Tampon aligné sur une page (4 096 octets), rempli de zéros : ce que demande une lecture
+// directe (adresse, taille et position multiples du secteur).
+class TamponAligne {
+  public:
+    static constexpr std::size_t alignement = 4096;
+    explicit TamponAligne(std::size_t taille);
+    TamponAligne(TamponAligne&& autre) noexcept;
+    TamponAligne& operator=(TamponAligne&& autre) noexcept;
+    ~TamponAligne();
+    std::span<std::uint8_t> octets() const { return {donnees_, taille_}; }
+
+  private:
+    std::uint8_t* donnees_ = nullptr;
+    std::size_t taille_ = 0;
 };
 
 // Lecture exacte : "failed to fill whole buffer" si le flux finit avant.
@@ -80,6 +101,7 @@ class Fichier final : public Peripherique {
     Resultat<std::size_t> lire(std::span<std::uint8_t> tampon) override;
     Resultat<std::size_t> ecrire(std::span<const std::uint8_t> donnees) override;
     Succes vider() override;
+    bool lecture_directe(bool activer) override;  // O_DIRECT sous Linux ; rien sous Windows
     Resultat<Metadonnees> metadonnees() const;
 
     struct Poignee;  // propre à chaque système

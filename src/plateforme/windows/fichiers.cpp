@@ -42,11 +42,16 @@ Resultat<std::size_t> Fichier::ecrire(std::span<const std::uint8_t> donnees) {
     DWORD ecrits = 0;
     const DWORD n = static_cast<DWORD>(donnees.size() > (1u << 30) ? (1u << 30) : donnees.size());
     if (!::WriteFile(poignee_->h, donnees.data(), n, &ecrits, nullptr)) {
-        // Un support plein n'accepte plus rien : c'est "failed to write whole buffer".
-        if (::GetLastError() == ERROR_DISK_FULL) return std::size_t{0};
+        // Un support plein (ERROR_DISK_FULL) est une erreur du système, avec son texte ;
+        // "failed to write whole buffer" reste pour une écriture acceptée pour 0 octet.
         return echec(texte_derniere_erreur());
     }
     return static_cast<std::size_t>(ecrits);
+}
+
+// Pas de lecture directe ici : elle demanderait de rouvrir le disque (FILE_FLAG_NO_BUFFERING).
+bool Fichier::lecture_directe(bool) {
+    return false;
 }
 
 Succes Fichier::vider() {
