@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "image/hachage.hpp"
@@ -15,6 +16,8 @@ constexpr std::string_view libelle_archive = "Vérification SHA-256 de l’archi
 constexpr std::string_view libelle_image = "Lecture de l’image et de ses partitions";
 // (lba_secours + 1) × 512 tient sur 64 bits jusqu'à cette valeur.
 constexpr std::uint64_t lba_secours_max = 36'028'797'018'963'966;
+// Le décompresseur prend l'archive par 256 Kio dans le bloc courant : peu d'appels.
+constexpr std::size_t tampon_decompression = 256 * 1024;
 
 void signaler(const Rapporteur& progression, std::string_view libelle, std::uint64_t fait,
               std::uint64_t total) {
@@ -41,28 +44,82 @@ Resultat<std::uint64_t> taille_archive(const Fichier& archive) {
     return meta->taille;
 }
 
-// Une passe sur l'archive : lecture, empreinte sur le fil d'aide, écriture dans la copie.
-Succes copier_archive(Fichier& archive, std::uint64_t taille, Fichier& copie,
-                      const std::string& attendue, const Rapporteur& progression) {
-    HachageEnFond hachage(taille_bloc);
-    std::uint64_t total = 0;
-    for (;;) {
-        const auto tampon = hachage.tampon();
-        auto lu = archive.lire(tampon);
+// La seule passe sur l'archive. Chaque bloc lu est confié au fil de l'empreinte de
+// l'archive, ajouté à la copie privée, puis servi au décompresseur depuis le même tampon :
+// l'image est lue pendant que l'archive l'est, et la copie n'est pas relue.
+class PasseArchive final : public plateforme::Peripherique {
+  public:
+    PasseArchive(Fichier& archive, std::uint64_t taille, Fichier& copie,
+                 const Rapporteur& progression)
+        : archive_(archive),
+          taille_(taille),
+          copie_(copie),
+          progression_(progression),
+          hachage_(taille_bloc) {}
+
+    Resultat<std::size_t> lire(std::span<std::uint8_t> tampon) override {
+        if (reste_.empty() && !fini_) {
+            if (auto r = bloc_suivant(); !r) return r.echec();
+        }
+        const std::size_t n = std::min(tampon.size(), reste_.size());
+        std::copy_n(reste_.begin(), n, tampon.begin());
+        reste_ = reste_.subspan(n);
+        return n;
+    }
+    // La source ne sert qu'à être lue une fois, du début à la fin.
+    Succes positionner(std::uint64_t) override { return echec("archive lue d'un bout à l'autre"); }
+    Resultat<std::size_t> ecrire(std::span<const std::uint8_t>) override { return std::size_t{0}; }
+    Succes vider() override { return {}; }
+
+    // Lit ce qui reste de l'archive sans le décompresser (après une erreur de l'image), puis
+    // compare l'empreinte ; une erreur de l'archive même passe avant tout.
+    Succes finir(const std::string& attendue) {
+        while (!erreur_ && !fini_) {
+            reste_ = {};
+            (void)bloc_suivant();
+        }
+        if (erreur_) return echec(*erreur_);
+        // Un fichier raccourci pendant la lecture est pris ici, par l'empreinte.
+        if (hexadecimal(hachage_.finir()) != attendue) {
+            return echec("La somme SHA-256 de l’archive est incorrecte.");
+        }
+        return {};
+    }
+
+  private:
+    Succes bloc_suivant() {
+        auto r = lire_bloc();
+        if (!r) erreur_ = r.message();
+        return r;
+    }
+    Succes lire_bloc() {
+        if (erreur_) return echec(*erreur_);
+        const auto tampon = hachage_.tampon();
+        auto lu = archive_.lire(tampon);
         if (!lu) return lu.echec();
-        if (*lu == 0) break;
-        total += *lu;
-        if (total > taille) return echec("Le fichier image a changé pendant sa lecture.");
-        hachage.hacher(*lu);
-        if (auto r = plateforme::ecrire_tout(copie, tampon.first(*lu)); !r) return r;
-        signaler(progression, libelle_archive, total, taille);
+        if (*lu == 0) {
+            fini_ = true;
+            return {};
+        }
+        total_ += *lu;
+        if (total_ > taille_) return echec("Le fichier image a changé pendant sa lecture.");
+        hachage_.hacher(*lu);
+        if (auto r = plateforme::ecrire_tout(copie_, tampon.first(*lu)); !r) return r;
+        signaler(progression_, libelle_archive, total_, taille_);
+        reste_ = tampon.first(*lu);
+        return {};
     }
-    // Un fichier raccourci pendant la lecture est pris ici, par l'empreinte.
-    if (hexadecimal(hachage.finir()) != attendue) {
-        return echec("La somme SHA-256 de l’archive est incorrecte.");
-    }
-    return {};
-}
+
+    Fichier& archive_;
+    std::uint64_t taille_;
+    Fichier& copie_;
+    const Rapporteur& progression_;
+    HachageEnFond hachage_;
+    std::uint64_t total_ = 0;
+    std::span<const std::uint8_t> reste_;  // la part du bloc courant pas encore servie
+    bool fini_ = false;
+    std::optional<std::string> erreur_;
+};
 
 Resultat<std::uint64_t> taille_image(const TableGpt& table) {
     if (table.lba_secours > lba_secours_max) return echec("Taille GPT hors limites.");
@@ -79,9 +136,9 @@ struct Contenu {
     std::array<std::uint8_t, 32> somme{};
 };
 
-// Une passe sur l'image décompressée : tête, table, taille, empreinte, fin exacte.
-Resultat<Contenu> lire_image(Fichier& copie, const Rapporteur& progression) {
-    LecteurGzip lecteur(copie);
+// L'image décompressée, lue en même temps que l'archive. Ses rapports attendent que
+// l'empreinte de l'archive soit connue : `blocs` compte les blocs lus après la tête.
+Resultat<Contenu> lire_image(LecteurGzip& lecteur, std::uint64_t& octets, std::size_t& blocs) {
     HachageEnFond hachage(taille_bloc);
     const auto tete = hachage.tampon().first<taille_tete>();
     if (auto r = lecteur.lire_exact(tete); !r) return r.echec();
@@ -89,17 +146,16 @@ Resultat<Contenu> lire_image(Fichier& copie, const Rapporteur& progression) {
     if (!table) return table.echec();
     auto taille = taille_image(*table);
     if (!taille) return taille.echec();
+    octets = *taille;
     hachage.hacher(taille_tete);
 
-    std::uint64_t lus = taille_tete;
-    while (lus < *taille) {
+    for (std::uint64_t lus = taille_tete; lus < *taille; ++blocs) {
         const auto n =
             static_cast<std::size_t>(std::min<std::uint64_t>(taille_bloc, *taille - lus));
         const auto tampon = hachage.tampon().first(n);
         if (auto r = lecteur.lire_exact(tampon); !r) return r.echec();
         hachage.hacher(n);
         lus += n;
-        signaler(progression, libelle_image, lus, *taille);
     }
 
     std::uint8_t suivant = 0;
@@ -107,6 +163,15 @@ Resultat<Contenu> lire_image(Fichier& copie, const Rapporteur& progression) {
     if (!encore) return encore.echec();
     if (*encore != 0) return echec("La taille réelle de l’image diffère de sa table GPT.");
     return Contenu{std::move(*table), *taille, hachage.finir()};
+}
+
+// Les rapports de la lecture de l'image, un par bloc lu après la tête, dans l'ordre.
+void rapporter_image(const Rapporteur& progression, std::uint64_t octets, std::size_t blocs) {
+    std::uint64_t lus = taille_tete;
+    for (std::size_t i = 0; i < blocs; ++i) {
+        lus += std::min<std::uint64_t>(taille_bloc, octets - lus);
+        signaler(progression, libelle_image, lus, octets);
+    }
 }
 
 }  // namespace
@@ -122,13 +187,18 @@ Resultat<ImageVerifiee> verifier_image(const ChaineSysteme& chemin, const Rappor
     auto copie = plateforme::creer_copie_privee();
     if (!copie) return copie.echec();
 
-    if (auto r = copier_archive(*archive, *taille, *copie, *attendue, progression); !r) {
-        return r.echec();
-    }
+    PasseArchive passe(*archive, *taille, *copie, progression);
+    std::uint64_t octets = 0;
+    std::size_t blocs = 0;
+    auto contenu = [&] {
+        LecteurGzip lecteur(passe, tampon_decompression);
+        return lire_image(lecteur, octets, blocs);
+    }();
+    // L'erreur de l'image attend l'empreinte de l'archive : l'ordre des contrôles reste.
+    if (auto r = passe.finir(*attendue); !r) return r.echec();
     if (auto r = copie->positionner(0); !r) return r.echec();
     if (progression) progression(libelle_image, 0.0f);
-
-    auto contenu = lire_image(*copie, progression);
+    rapporter_image(progression, octets, blocs);
     if (!contenu) return contenu.echec();
     return ImageVerifiee{std::move(contenu->table), std::move(*copie), contenu->octets,
                          contenu->somme};
