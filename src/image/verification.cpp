@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <deque>
 #include <optional>
 #include <string_view>
 
@@ -45,8 +46,10 @@ Resultat<std::uint64_t> taille_archive(const Fichier& archive) {
 }
 
 // La seule passe sur l'archive. Chaque bloc lu est confié au fil de l'empreinte de
-// l'archive, ajouté à la copie privée, puis servi au décompresseur depuis le même tampon :
-// l'image est lue pendant que l'archive l'est, et la copie n'est pas relue.
+// l'archive, qui l'ajoute aussi à la copie privée, et servi au décompresseur depuis le même
+// tampon : l'image est lue pendant que l'archive l'est, et la copie n'est pas relue.
+// Le rapport d'un bloc part quand ce fil l'a haché et écrit, dans l'ordre ; une écriture en
+// échec arrête les rapports et devient l'erreur, comme si tout se faisait sur un seul fil.
 class PasseArchive final : public plateforme::Peripherique {
   public:
     PasseArchive(Fichier& archive, std::uint64_t taille, Fichier& copie,
@@ -55,7 +58,7 @@ class PasseArchive final : public plateforme::Peripherique {
           taille_(taille),
           copie_(copie),
           progression_(progression),
-          hachage_(taille_bloc) {}
+          hachage_(taille_bloc, &copie) {}
 
     Resultat<std::size_t> lire(std::span<std::uint8_t> tampon) override {
         if (reste_.empty() && !fini_) {
@@ -79,6 +82,7 @@ class PasseArchive final : public plateforme::Peripherique {
             (void)bloc_suivant();
         }
         if (erreur_) return echec(*erreur_);
+        if (auto r = rapporter(true); !r) return r;
         // Un fichier raccourci pendant la lecture est pris ici, par l'empreinte.
         if (hexadecimal(hachage_.finir()) != attendue) {
             return echec("La somme SHA-256 de l’archive est incorrecte.");
@@ -94,19 +98,43 @@ class PasseArchive final : public plateforme::Peripherique {
     }
     Succes lire_bloc() {
         if (erreur_) return echec(*erreur_);
+        // Le tampon rendu est celui de l'avant-dernier bloc, que le fil a donc fini : son
+        // rapport part avant la lecture du suivant, au plus un bloc en retard.
         const auto tampon = hachage_.tampon();
+        if (auto r = rapporter(false); !r) return r;
         auto lu = archive_.lire(tampon);
-        if (!lu) return lu.echec();
+        if (!lu) return echouer(lu.message());
         if (*lu == 0) {
             fini_ = true;
             return {};
         }
         total_ += *lu;
-        if (total_ > taille_) return echec("Le fichier image a changé pendant sa lecture.");
+        if (total_ > taille_) {
+            return echouer("Le fichier image a changé pendant sa lecture.");
+        }
         hachage_.hacher(*lu);
-        if (auto r = plateforme::ecrire_tout(copie_, tampon.first(*lu)); !r) return r;
-        signaler(progression_, libelle_archive, total_, taille_);
+        en_attente_.push_back(total_);
         reste_ = tampon.first(*lu);
+        return {};
+    }
+
+    // Une erreur de la lecture vient après les rapports des blocs d'avant, et après l'échec
+    // d'écriture de l'un d'eux, qui prime.
+    Succes echouer(std::string message) {
+        if (auto r = rapporter(true); !r) return r;
+        return echec(std::move(message));
+    }
+
+    // Les rapports des blocs que le fil a finis (tous, avec `tout`), dans l'ordre ; ou
+    // l'erreur d'écriture de la copie qui les arrête.
+    Succes rapporter(bool tout) {
+        const std::size_t finis = hachage_.termines(tout);
+        while (rapportes_ < finis) {
+            signaler(progression_, libelle_archive, en_attente_.front(), taille_);
+            en_attente_.pop_front();
+            ++rapportes_;
+        }
+        if (auto e = hachage_.erreur()) return echec(*e);
         return {};
     }
 
@@ -116,6 +144,8 @@ class PasseArchive final : public plateforme::Peripherique {
     const Rapporteur& progression_;
     HachageEnFond hachage_;
     std::uint64_t total_ = 0;
+    std::deque<std::uint64_t> en_attente_;  // T des blocs lus, pas encore rapportés
+    std::size_t rapportes_ = 0;
     std::span<const std::uint8_t> reste_;  // la part du bloc courant pas encore servie
     bool fini_ = false;
     std::optional<std::string> erreur_;
@@ -139,7 +169,8 @@ struct Contenu {
 // L'image décompressée, lue en même temps que l'archive. Ses rapports attendent que
 // l'empreinte de l'archive soit connue : `blocs` compte les blocs lus après la tête.
 Resultat<Contenu> lire_image(LecteurGzip& lecteur, std::uint64_t& octets, std::size_t& blocs) {
-    HachageEnFond hachage(taille_bloc);
+    // Quatre blocs d'avance : les parts de l'image qui se décompressent vite n'attendent pas.
+    HachageEnFond hachage(taille_bloc, nullptr, 4);
     const auto tete = hachage.tampon().first<taille_tete>();
     if (auto r = lecteur.lire_exact(tete); !r) return r.echec();
     auto table = lire_table_gpt(tete);
