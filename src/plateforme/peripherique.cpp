@@ -25,6 +25,12 @@ TamponAligne::~TamponAligne() {
     if (donnees_ != nullptr) ::operator delete (donnees_, std::align_val_t{alignement});
 }
 
+bool etiquette_analyse_refusee(std::uint32_t etiquette) {
+    constexpr std::uint32_t point_de_montage = 0xA0000003;  // IO_REPARSE_TAG_MOUNT_POINT
+    constexpr std::uint32_t lien_symbolique = 0xA000000C;   // IO_REPARSE_TAG_SYMLINK
+    return etiquette == point_de_montage || etiquette == lien_symbolique;
+}
+
 Succes lire_exact(Peripherique& p, std::span<std::uint8_t> tampon) {
     while (!tampon.empty()) {
         auto n = p.lire(tampon);

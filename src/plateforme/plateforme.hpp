@@ -34,6 +34,7 @@ inline constexpr std::string_view texte_non_utf8 = "stream did not contain valid
 
 // Codes du système pour quelques cas que les tests provoquent.
 std::uint32_t code_fichier_absent();
+std::uint32_t code_disque_plein();  // ENOSPC, ERROR_DISK_FULL
 
 // ---------------------------------------------------------------- Programme et console
 
@@ -90,6 +91,11 @@ struct Metadonnees {
     bool fichier_ordinaire = false;  // ni dossier, ni lien symbolique
     std::uint64_t taille = 0;
 };
+
+// Windows : un fichier qui est un point d'analyse (reparse point) n'est refusé que pour un
+// lien symbolique ou un point de montage (jonction) ; les autres étiquettes (fichiers en
+// nuage, dédupliqués...) restent des fichiers ordinaires.
+bool etiquette_analyse_refusee(std::uint32_t etiquette);
 
 class Fichier final : public Peripherique {
   public:

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include <atomic>
+#include <array>
 
 #include "plateforme/plateforme.hpp"
 #include "plateforme/windows/chaines.hpp"
@@ -62,8 +62,15 @@ Succes Fichier::vider() {
 Resultat<Metadonnees> Fichier::metadonnees() const {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(poignee_->h, &info)) return echec(texte_derniere_erreur());
-    const bool ordinaire =
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    bool ordinaire = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if (ordinaire && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        FILE_ATTRIBUTE_TAG_INFO etiquette{};
+        if (!::GetFileInformationByHandleEx(poignee_->h, FileAttributeTagInfo, &etiquette,
+                                            sizeof etiquette)) {
+            return echec(texte_derniere_erreur());
+        }
+        ordinaire = !etiquette_analyse_refusee(etiquette.ReparseTag);
+    }
     const std::uint64_t taille =
         (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     return Metadonnees{ordinaire, taille};
@@ -101,12 +108,16 @@ Resultat<Fichier> creer_copie_privee() {
     wchar_t dossier[MAX_PATH + 2];
     const DWORD n = ::GetTempPathW(MAX_PATH + 2, dossier);
     if (n == 0 || n > MAX_PATH + 1) return echec(texte_derniere_erreur());
-    static std::atomic<unsigned> compteur{0};
     for (int essai = 0;; ++essai) {
-        const unsigned long long graine = ::GetTickCount64() ^ (::GetCurrentProcessId() << 20) ^
-                                          (static_cast<unsigned long long>(compteur++) << 40);
-        const std::wstring chemin =
-            std::wstring(dossier) + L"velmora-" + std::to_wstring(graine) + L".tmp";
+        // Un nom tiré du générateur du système : impossible à deviner pour un autre processus.
+        std::array<std::uint8_t, 16> hasard{};
+        if (auto r = tirer_hasard(hasard); !r) return r.echec();
+        std::wstring nom;
+        for (const auto o : hasard) {
+            nom += L"0123456789abcdef"[o >> 4];
+            nom += L"0123456789abcdef"[o & 0xF];
+        }
+        const std::wstring chemin = std::wstring(dossier) + L"velmora-" + nom + L".tmp";
         // Partagé avec personne, supprimé par le système à la fermeture, même après un plantage.
         auto p = ouvrir(chemin, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW,
                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE);
