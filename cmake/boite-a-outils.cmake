@@ -5,14 +5,15 @@ find_package(OpenGL REQUIRED)
 if(WIN32)
     set(VELMORA_CACHE_SOURCES "${CMAKE_SOURCE_DIR}/.cache/sources" CACHE PATH
         "Sources Debian d'ImGui et de GLFW")
-    execute_process(
-        COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/sources-boite-a-outils.sh ${VELMORA_CACHE_SOURCES}
-        RESULT_VARIABLE code_sources)
-    if(NOT code_sources EQUAL 0)
-        message(FATAL_ERROR "Sources d'ImGui et de GLFW introuvables (code ${code_sources}).")
+    # La configuration ne fait que constater : scripts/dependances.sh va chercher ces sources.
+    file(GLOB dossier_imgui LIST_DIRECTORIES true ${VELMORA_CACHE_SOURCES}/imgui-*/imgui.cpp)
+    file(GLOB dossier_glfw LIST_DIRECTORIES true ${VELMORA_CACHE_SOURCES}/glfw3-*/CMakeLists.txt)
+    # L'espace en tête : CMake ne coupe pas la ligne.
+    if(NOT dossier_imgui OR NOT dossier_glfw)
+        message(FATAL_ERROR " Sources d’ImGui et de GLFW absentes de ${VELMORA_CACHE_SOURCES} : lance « bash scripts/dependances.sh ».")
     endif()
-    file(GLOB dossier_imgui LIST_DIRECTORIES true ${VELMORA_CACHE_SOURCES}/imgui-*)
-    file(GLOB dossier_glfw LIST_DIRECTORIES true ${VELMORA_CACHE_SOURCES}/glfw3-*)
+    list(TRANSFORM dossier_imgui REPLACE "/imgui.cpp$" "")
+    list(TRANSFORM dossier_glfw REPLACE "/CMakeLists.txt$" "")
     list(GET dossier_imgui 0 dossier_imgui)
     list(GET dossier_glfw 0 dossier_glfw)
 

@@ -16,6 +16,10 @@ endif()
 function(velmora_tests nom)
     cmake_parse_arguments(T "" "" "LIENS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+    # Le moteur du noyau Linux (faux arbres, faux programmes en shell) n'existe pas sous Windows.
+    if(WIN32)
+        list(FILTER sources EXCLUDE REGEX "_linux_test\\.cpp$")
+    endif()
     add_executable(${nom} ${sources})
     target_link_libraries(${nom} PRIVATE ${T_LIENS} velmora_soutien GTest::gtest GTest::gtest_main)
     add_test(NAME ${nom} COMMAND ${nom})
@@ -28,32 +32,44 @@ else()
     set(VELMORA_RACINE_TEST "")
 endif()
 
-# Un test qui lance velmora-usb en boîte noire, par VELMORA_USB.
+# Un test qui lance velmora-usb en boîte noire, par VELMORA_USB : hors de Windows, sa variante au
+# moteur PowerShell. VELMORA_USB_SYSTEME est le vrai, avec le moteur du système.
 function(velmora_lance_velmora_usb cible)
-    add_dependencies(${cible} velmora-usb)
+    if(WIN32)
+        set(variante velmora-usb)
+    else()
+        set(variante velmora-usb-powershell)
+    endif()
+    add_dependencies(${cible} velmora-usb ${variante})
     target_compile_definitions(${cible} PRIVATE
-        VELMORA_USB="${VELMORA_RACINE_TEST}$<TARGET_FILE:velmora-usb>")
+        VELMORA_USB="${VELMORA_RACINE_TEST}$<TARGET_FILE:${variante}>"
+        VELMORA_USB_SYSTEME="${VELMORA_RACINE_TEST}$<TARGET_FILE:velmora-usb>")
 endfunction()
 
-# Un test qui parle au faux powershell.exe : en tête de PATH sur POSIX ; sous Wine, installé par
-# cmake/wine.sh dans le dossier système du préfixe, sous son verrou, avant que le test ne démarre.
+# Le préfixe Wine à part des tests où powershell.exe est introuvable.
+set(VELMORA_PREFIXE_SANS_POWERSHELL ${CMAKE_BINARY_DIR}/wineprefix-sans-powershell)
+
+# Un test qui parle au faux powershell.exe : en tête de PATH sur POSIX ; sous Wine, posé dans le
+# dossier système du préfixe par la fixture `faux_powershell`, avant que le test ne démarre.
 function(velmora_avec_faux_powershell cible)
     add_dependencies(${cible} faux_powershell)
+    target_sources(${cible} PRIVATE ${PROJECT_SOURCE_DIR}/tests/soutien/moteur_powershell.cpp)
     if(WIN32)
-        set_tests_properties(${cible} PROPERTIES
-            ENVIRONMENT "VELMORA_FAUX_POWERSHELL=$<TARGET_FILE:faux_powershell>")
+        set_tests_properties(${cible} PROPERTIES FIXTURES_REQUIRED faux_powershell)
     else()
         set_tests_properties(${cible} PROPERTIES
             ENVIRONMENT_MODIFICATION "PATH=path_list_prepend:$<TARGET_FILE_DIR:faux_powershell>")
     endif()
 endfunction()
 
-# Sous Windows, les tests `filtre` de `cible` quand powershell.exe est introuvable : un préfixe
-# Wine à part, dont le dossier système n'en a pas (sur POSIX, les tests vident PATH eux-mêmes).
+# Sous Windows, les tests `filtre` de `cible` quand powershell.exe est introuvable : le préfixe
+# Wine à part, dont la fixture `sans_powershell` a retiré powershell.exe (sur POSIX, les tests
+# vident PATH eux-mêmes). VELMORA_SANS_POWERSHELL le dit aux tests.
 function(velmora_sans_powershell cible filtre)
     if(WIN32)
         add_test(NAME ${cible}_sans_powershell COMMAND ${cible} --gtest_filter=${filtre})
-        set_tests_properties(${cible}_sans_powershell PROPERTIES ENVIRONMENT
-            "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-sans-powershell;VELMORA_SANS_POWERSHELL=1")
+        set_tests_properties(${cible}_sans_powershell PROPERTIES
+            FIXTURES_REQUIRED sans_powershell
+            ENVIRONMENT "WINEPREFIX=${VELMORA_PREFIXE_SANS_POWERSHELL};VELMORA_SANS_POWERSHELL=1")
     endif()
 endfunction()

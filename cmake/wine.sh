@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Lance un .exe de test sous Wine, dans le préfixe propre à l'arbre de construction.
-# Le préfixe est créé au premier usage, sans bruit ; un wineserver persistant évite
-# de payer son démarrage à chaque test.
+# Lance un .exe de test sous Wine, dans le préfixe propre à l'arbre de construction, et rien
+# d'autre : le faux powershell.exe y est posé (ou retiré) par les fixtures de CTest
+# (cmake/powershell-prefixe.sh). Le préfixe est créé au premier usage, sans bruit ; un
+# wineserver persistant évite de payer son démarrage à chaque test.
 set -euo pipefail
 construction="${VELMORA_CONSTRUCTION:-$(cd "$(dirname "$0")/.." && pwd)/build/windows}"
 export WINEPREFIX="${WINEPREFIX:-$construction/wineprefix}"
@@ -13,19 +14,6 @@ mkdir -p "$construction"
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         wineboot -i >/dev/null 2>&1 9>&- || true
         wineserver -w 9>&- || true
-    fi
-    cible="$WINEPREFIX/drive_c/windows/system32/WindowsPowerShell/v1.0/powershell.exe"
-    if [ -n "${VELMORA_SANS_POWERSHELL:-}" ]; then
-        # Préfixe à part pour les tests où powershell.exe est introuvable.
-        rm -f "$cible"
-    elif [ -n "${VELMORA_FAUX_POWERSHELL:-}" ] && [ -f "$VELMORA_FAUX_POWERSHELL" ]; then
-        # Les tests remplacent le faux powershell.exe de Wine par le leur.
-        mkdir -p "$(dirname "$cible")"
-        # Copie puis renommage : un test qui exécute l'ancien garde son fichier intact.
-        if ! cmp -s "$VELMORA_FAUX_POWERSHELL" "$cible"; then
-            cp "$VELMORA_FAUX_POWERSHELL" "$cible.neuf"
-            mv -f "$cible.neuf" "$cible"
-        fi
     fi
     # Un serveur neuf : démarrer ses services de fond détachés de nos flux, sinon ils les
     # gardent ouverts et CTest attend leur fin. Sous le verrou, pour qu'un seul test le fasse.

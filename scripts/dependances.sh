@@ -24,6 +24,10 @@ if [ ${#manquants[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${manquants[@]}"
 fi
 
+# Les sources Debian compilées pour Windows, dans .cache/sources : la configuration de CMake
+# ne fait que vérifier qu'elles sont là.
+bash "$(dirname "$0")/sources-debian.sh" "$(dirname "$0")/../.cache/sources" imgui glfw3
+
 # ISA-L pour Windows : aucun paquet MinGW ; la source Debian de libisal compilée avec nasm
 # en bibliothèque statique, dans .cache/isal-mingw (include/isa-l/*.h, lib/libisal.a).
 # Idempotent, sous verrou : deux lancements en parallèle ne compilent pas à moitié.
@@ -31,29 +35,19 @@ isal_windows() {
     local cache="$1"
     local cible="$cache/isal-mingw"
     [ -f "$cible/lib/libisal.a" ] && return 0
-    mkdir -p "$cache"
+    bash "$(dirname "$0")/sources-debian.sh" "$cache/sources" libisal
     exec 8>"$cache/.verrou-isal"
     flock 8
     [ -f "$cible/lib/libisal.a" ] && return 0
-    # apt-get source veut une entrée deb-src ; on la copie de l'entrée Debian.
-    if ! apt-get source --print-uris libisal >/dev/null 2>&1; then
-        local origine=/etc/apt/sources.list.d/debian.sources
-        if [ -f "$origine" ]; then
-            sed -e 's/^Types:.*/Types: deb-src/' "$origine" >/etc/apt/sources.list.d/velmora-deb-src.sources
-        else
-            sed -n -e 's/^deb\([[:space:]]\)/deb-src\1/p' /etc/apt/sources.list >/etc/apt/sources.list.d/velmora-deb-src.list
-        fi
-        apt-get update -qq
-    fi
-    local travail
+    local travail source_isal
     travail="$(mktemp -d "$cache/.isal.XXXXXX")"
-    (cd "$travail" && apt-get source -qq -o APT::Sandbox::User=root libisal >/dev/null)
-    local source_isal
-    source_isal="$(echo "$travail"/libisal-*/)"
-    make -s -C "$source_isal" -f Makefile.unx arch=mingw AS=nasm -j "$(nproc)" lib >/dev/null
+    # Compilée dans une copie : l'arbre du cache reste propre.
+    source_isal="$(compgen -G "$cache/sources/libisal-[0-9]*/" | head -n 1)"
+    cp -r "$source_isal" "$travail/source"
+    make -s -C "$travail/source" -f Makefile.unx arch=mingw AS=nasm -j "$(nproc)" lib >/dev/null 2>&1
     mkdir -p "$travail/prete/include/isa-l" "$travail/prete/lib"
-    cp "$source_isal"/include/*.h "$travail/prete/include/isa-l/"
-    cp "$source_isal"/bin/isa-l.a "$travail/prete/lib/libisal.a"
+    cp "$travail/source"/include/*.h "$travail/prete/include/isa-l/"
+    cp "$travail/source/bin/isa-l.a" "$travail/prete/lib/libisal.a"
     rm -rf "$cible"
     mv "$travail/prete" "$cible"
     rm -rf "$travail"

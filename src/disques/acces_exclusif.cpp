@@ -1,6 +1,7 @@
 #include <string>
 
 #include "disques/disques.hpp"
+#include "disques/noyau_linux.hpp"
 #include "disques/scripts.hpp"
 
 namespace velmora::disques {
@@ -37,7 +38,7 @@ Resultat<std::unique_ptr<plateforme::Volume>> prendre_volume(plateforme::AccesPe
     while (!chemin.empty() && chemin.back() == '\\') chemin.pop_back();
     auto volume = acces.ouvrir_volume(ChaineSysteme{chemin});
     if (!volume) return volume.echec();
-    if (auto r = acces.verrouiller(**volume); !r) return r.echec();
+    if (auto r = verrouiller_patiemment(acces, **volume); !r) return r.echec();
     if (auto r = acces.demonter(**volume); !r) return r.echec();
     return std::move(*volume);
 }
@@ -70,6 +71,17 @@ bool est_chemin_volume(std::string_view chemin) {
     }
     return chemin.size() == 6 && chemin.substr(0, 4) == "\\\\.\\" && chemin[4] >= 'A' &&
            chemin[4] <= 'Z' && chemin[5] == ':';
+}
+
+Succes verrouiller_patiemment(plateforme::AccesPeripheriques& acces, plateforme::Volume& volume) {
+    auto r = acces.verrouiller(volume);
+    for (auto attendu = std::chrono::milliseconds{0}; !r && attendu < patience_verrou;
+         attendu += intervalle_verrou) {
+        acces.patienter(intervalle_verrou);
+        r = acces.verrouiller(volume);
+    }
+    if (!r) return echec(r.message() + std::string(conseil_verrou));
+    return {};
 }
 
 AccesExclusif& AccesExclusif::operator=(AccesExclusif&& autre) noexcept {
@@ -120,7 +132,12 @@ Resultat<AccesExclusif> ouvrir_cle_exclusive(const Disque& disque,
 
 Resultat<AccesExclusif> ouvrir_cle_exclusive(const Disque& disque,
                                              plateforme::AccesPeripheriques& acces) {
-    return ouvrir_cle_exclusive(disque, acces, verifier_cle_selectionnee);
+    if (plateforme::moteur_systeme() == plateforme::Moteur::noyau_linux) {
+        return ouvrir_cle_exclusive_linux(
+            disque, acces, [](const Disque& d) { return verifier_cle_selectionnee(d); });
+    }
+    return ouvrir_cle_exclusive(disque, acces,
+                                [](const Disque& d) { return verifier_cle_selectionnee(d); });
 }
 
 }  // namespace velmora::disques

@@ -51,8 +51,24 @@ struct AccesExclusif {
     void fermer();
 };
 
-// La clé est encore dans un inventaire neuf, identique en tout, à secteurs de 512 octets.
+// Qui dresse l'inventaire neuf : `lister_disques` pour le système, un autre pour les tests ou Linux.
+using Inventaire = std::function<Resultat<std::vector<Disque>>()>;
+// La clé est encore dans un inventaire neuf, identique en tout, à secteurs de
+// `secteur_requis` octets. Le seul contrôle d'identité de la clé.
+Succes verifier_cle_selectionnee(const Disque& disque, const Inventaire& inventaire);
+// La même chose avec l'inventaire du système.
 Succes verifier_cle_selectionnee(const Disque& disque);
+
+// Un volume qu'un programme garde ouvert (explorateur, indexation, antivirus) refuse le
+// verrou : il est redemandé toutes les `intervalle_verrou` pendant `patience_verrou`.
+inline constexpr std::chrono::milliseconds patience_verrou{5000};
+inline constexpr std::chrono::milliseconds intervalle_verrou{250};
+// Ajouté au texte du système quand le verrou est refusé jusqu'au bout.
+inline constexpr std::string_view conseil_verrou =
+    " Ferme les fenêtres et les programmes qui utilisent la clé, puis recommence.";
+// Le verrou d'un volume ouvert, redemandé ainsi ; le refus final garde le texte du système
+// suivi du conseil.
+Succes verrouiller_patiemment(plateforme::AccesPeripheriques& acces, plateforme::Volume& volume);
 
 Resultat<AccesExclusif> ouvrir_cle_exclusive(const Disque& disque,
                                              plateforme::AccesPeripheriques& acces);

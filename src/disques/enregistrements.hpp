@@ -21,6 +21,9 @@ struct Entree {
     std::optional<std::string> UniqueId;
 };
 
+// La taille de secteur logique que l'image exige de la clé.
+inline constexpr std::uint32_t secteur_requis = 512;
+
 // Un disque USB que le système peut effacer.
 struct Disque {
     std::string identifiant;  // "PhysicalDrive" et le numéro

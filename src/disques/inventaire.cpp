@@ -2,6 +2,7 @@
 #include <string>
 
 #include "disques/disques.hpp"
+#include "disques/noyau_linux.hpp"
 #include "disques/scripts.hpp"
 
 namespace velmora::disques {
@@ -66,20 +67,27 @@ Resultat<std::vector<Disque>> lister_disques(const ReglagesInventaire& reglages)
 }
 
 Resultat<std::vector<Disque>> lister_disques() {
+    if (plateforme::moteur_systeme() == plateforme::Moteur::noyau_linux) {
+        return lister_disques_linux();
+    }
     return lister_disques(ReglagesInventaire{});
 }
 
-Succes verifier_cle_selectionnee(const Disque& disque) {
-    auto disques = lister_disques();
+Succes verifier_cle_selectionnee(const Disque& disque, const Inventaire& inventaire) {
+    auto disques = inventaire();
     if (!disques) return disques.echec();
     const auto trouve = std::find(disques->begin(), disques->end(), disque);
     if (trouve == disques->end()) {
         return echec("La clé sélectionnée a changé. Actualise la liste des disques.");
     }
-    if (trouve->secteur != 512) {
+    if (trouve->secteur != secteur_requis) {
         return echec("Cette image nécessite une clé à secteurs logiques de 512 octets.");
     }
     return {};
+}
+
+Succes verifier_cle_selectionnee(const Disque& disque) {
+    return verifier_cle_selectionnee(disque, [] { return lister_disques(); });
 }
 
 }  // namespace velmora::disques

@@ -2,14 +2,17 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "commun/file_messages.hpp"
 #include "commun/resultat.hpp"
 #include "commun/texte.hpp"
 #include "disques/enregistrements.hpp"
 #include "installateur/demande.hpp"
+#include "plateforme/plateforme.hpp"
 
 namespace velmora::elevation {
 
@@ -26,6 +29,19 @@ Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& d
                            Emetteur<installateur::Evenement>& evenements,
                            std::chrono::milliseconds limite = limite_consentement);
 
+// Ce que les tests et le programme d'essai changent au lancement.
+struct ReglagesLancement {
+    std::chrono::milliseconds limite = limite_consentement;
+    std::optional<ChaineSysteme> executable;  // l'installateur ; cet exécutable quand vide
+    // Linux : où pkexec est cherché, et si nous avons déjà les droits (uid effectif 0 quand vide).
+    std::vector<ChaineSysteme> dossiers_systeme = plateforme::dossiers_systeme_linux();
+    std::optional<bool> administrateur;
+};
+Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& disque,
+                           const std::string& confirmation,
+                           Emetteur<installateur::Evenement>& evenements,
+                           const ReglagesLancement& reglages);
+
 // Texte constant : le chemin et la demande n'arrivent que par l'environnement.
 inline constexpr std::string_view script_elevation =
     "\n"
@@ -40,5 +56,8 @@ inline constexpr std::string_view message_droits_refuses =
     "disponible.";
 inline constexpr std::string_view message_delai_expire =
     "La demande de droits administrateur a expiré.";
+// Déjà administrateur : l'installateur, lancé directement, a fini avant de se connecter.
+inline constexpr std::string_view message_installateur_arrete =
+    "L’installateur s’est arrêté avant de se connecter.";
 
 }  // namespace velmora::elevation

@@ -4,6 +4,7 @@
 
 #include "elevation/canal.hpp"
 #include "elevation/elevation.hpp"
+#include "elevation/lancement_linux.hpp"
 #include "plateforme/plateforme.hpp"
 
 namespace velmora::elevation {
@@ -31,12 +32,13 @@ Resultat<plateforme::Processus> demarrer_powershell(const ChaineSysteme& executa
 
 // Tant que PowerShell tourne et que la limite n'est pas dépassée (la limite exacte attend
 // encore), l'attente continue.
-RegleAttente regle_attente(plateforme::Processus& powershell, std::chrono::milliseconds limite) {
+RegleAttente regle_attente(plateforme::Processus& powershell, std::chrono::milliseconds limite,
+                           std::string_view message_fin = message_droits_refuses) {
     const auto debut = std::chrono::steady_clock::now();
-    return [&powershell, debut, limite]() -> std::optional<std::string> {
+    return [&powershell, debut, limite, message_fin]() -> std::optional<std::string> {
         auto termine = powershell.est_termine();
         if (!termine) return termine.message();
-        if (*termine) return std::string(message_droits_refuses);
+        if (*termine) return std::string(message_fin);
         if (std::chrono::steady_clock::now() - debut <= limite) return std::nullopt;
         // Une invite laissée sans réponse ne doit pas survivre à la demande.
         (void)powershell.terminer();
@@ -51,23 +53,42 @@ Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& d
                            const std::string& confirmation,
                            Emetteur<installateur::Evenement>& evenements,
                            std::chrono::milliseconds limite) {
+    ReglagesLancement reglages;
+    reglages.limite = limite;
+    return lancer_installateur(chemin, disque, confirmation, evenements, reglages);
+}
+
+Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& disque,
+                           const std::string& confirmation,
+                           Emetteur<installateur::Evenement>& evenements,
+                           const ReglagesLancement& reglages) {
     auto canal = ouvrir_canal();
     if (!canal) return canal.echec();
     const installateur::Demande demande{chemin, disque, confirmation, canal->adresse, canal->nonce};
     auto texte = installateur::encoder_demande(demande);
     if (!texte) return texte.echec();
-    auto executable = plateforme::chemin_executable();
+    auto executable = reglages.executable ? Resultat<ChaineSysteme>(*reglages.executable)
+                                          : plateforme::chemin_executable();
     if (!executable) return executable.echec();
-    auto processus = demarrer_powershell(*executable, *texte);
+    std::string_view message_fin = message_droits_refuses;
+    auto processus = [&]() -> Resultat<plateforme::Processus> {
+        if (plateforme::moteur_systeme() != plateforme::Moteur::noyau_linux) {
+            return demarrer_powershell(*executable, *texte);
+        }
+        const bool direct = reglages.administrateur.value_or(plateforme::est_administrateur());
+        if (direct) message_fin = message_installateur_arrete;
+        return demarrer_linux(*executable, *texte, direct, reglages.dossiers_systeme);
+    }();
     if (!processus) return processus.echec();
 
-    auto powershell = std::make_unique<plateforme::Processus>(std::move(*processus));
+    // Le lanceur : PowerShell, pkexec, ou l'installateur lui-même pour root.
+    auto lanceur = std::make_unique<plateforme::Processus>(std::move(*processus));
     auto suivi = suivre_canal(std::move(canal->ecouteur), canal->nonce, evenements,
-                              regle_attente(*powershell, limite));
-    if (!suivi) return suivi;  // les poignées sont libérées sans arrêter PowerShell
-    // PowerShell attend encore la fin de l'installateur : un fil détaché l'attend à notre place.
+                              regle_attente(*lanceur, reglages.limite, message_fin));
+    if (!suivi) return suivi;  // les poignées sont libérées sans arrêter le lanceur
+    // Le lanceur attend encore la fin de l'installateur : un fil détaché l'attend à notre place.
     try {
-        std::thread([p = std::move(powershell)] { (void)p->attendre(); }).detach();
+        std::thread([p = std::move(lanceur)] { (void)p->attendre(); }).detach();
     } catch (const std::system_error&) {
         // Sans fil, les poignées sont simplement libérées : l'installation a réussi quand même.
     }

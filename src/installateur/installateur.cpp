@@ -1,7 +1,5 @@
 #include "installateur/installateur.hpp"
 
-#include <algorithm>
-
 #include "disques/disques.hpp"
 #include "image/image.hpp"
 #include "installateur/envoi.hpp"
@@ -15,12 +13,7 @@ using namespace std::chrono_literals;
 bool identite_confirmee(const Demande& demande) {
     if (demande.confirmation != demande.disque.identifiant) return false;
     // Un inventaire en échec compte comme ne contenant pas la clé.
-    auto disques = disques::lister_disques();
-    if (!disques) return false;
-    if (std::find(disques->begin(), disques->end(), demande.disque) == disques->end()) {
-        return false;
-    }
-    return demande.disque.secteur == 512;
+    return disques::verifier_cle_selectionnee(demande.disque).ok();
 }
 
 }  // namespace
@@ -51,6 +44,10 @@ Succes installer_image(const Demande& demande, SuiviProgression& suivi,
     if (!cle) return cle.echec();
     auto ecrit = image::ecrire_et_verifier(std::move(*image), *cle->disque_physique,
                                            demande.disque.octets, rapporteur);
+    // Volumes encore verrouillés : le système oublie les anciennes partitions avant qu'il
+    // puisse remonter un volume là où l'image est maintenant. La clé est complète et
+    // vérifiée : un refus du système ne change rien au résultat.
+    if (ecrit) (void)cle->disque_physique->actualiser_partitions();
     // Quoi qu'il arrive, tout est fermé avant le rapport : disque brut d'abord, puis les
     // volumes dans l'ordre de la liste (fermer un volume libère son verrou).
     cle->fermer();

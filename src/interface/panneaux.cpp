@@ -86,11 +86,11 @@ void Application::dessiner_liste(Cadre& cadre) {
         const disques::Disque& d = liste_disques[i];
         ImGui::PushID(static_cast<int>(i));
         const bool choisi = selection && *selection == d;
-        if (dessin.selectionnable(texte_disque(d), choisi, d.secteur == 512)) {
+        if (dessin.selectionnable(texte_disque(d), choisi, d.secteur == disques::secteur_requis)) {
             selection = d;
             installee = false;
         }
-        if (d.secteur != 512)
+        if (d.secteur != disques::secteur_requis)
             dessin.texte("L’image exige des secteurs logiques de 512 octets.", Style::normal,
                          &couleur_discrete);
         ImGui::PopID();

@@ -1,5 +1,7 @@
 #include "interface/selecteur.hpp"
 
+#include "interface/selecteur_linux.hpp"
+
 #include "commun/texte.hpp"
 #include "plateforme/plateforme.hpp"
 
@@ -13,6 +15,9 @@ Echec indisponible(const std::string& cause) {
 }  // namespace
 
 Resultat<std::optional<std::string>> choisir_image() {
+    if (plateforme::moteur_systeme() == plateforme::Moteur::noyau_linux) {
+        return choisir_image_linux(plateforme::dossiers_systeme_linux());
+    }
     auto powershell = plateforme::chemin_powershell();
     if (!powershell) return indisponible(powershell.message());
     plateforme::Commande commande;

@@ -1,5 +1,6 @@
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "plateforme/plateforme.hpp"
 
@@ -49,6 +50,10 @@ Succes ecrire_tout(Peripherique& p, std::span<const std::uint8_t> donnees) {
         donnees = donnees.subspan(*n);
     }
     return {};
+}
+
+void AccesPeripheriques::patienter(std::chrono::milliseconds duree) {
+    std::this_thread::sleep_for(duree);
 }
 
 Resultat<std::string> lire_fichier_entier(const ChaineSysteme& chemin) {

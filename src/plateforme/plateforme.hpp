@@ -64,6 +64,8 @@ class Peripherique {
     // faux quand le support ou le système ne le permet pas, et rien ne change alors.
     // En lecture directe, les tampons doivent venir de TamponAligne.
     virtual bool lecture_directe(bool /*activer*/) { return false; }
+    // Disque brut : le système relit sa table de partitions. Sans effet ailleurs.
+    virtual Succes actualiser_partitions() { return {}; }
 };
 
 // Tampon aligné sur une page (4 096 octets), rempli de zéros : ce que demande une lecture
@@ -108,6 +110,8 @@ class Fichier final : public Peripherique {
     Resultat<std::size_t> ecrire(std::span<const std::uint8_t> donnees) override;
     Succes vider() override;
     bool lecture_directe(bool activer) override;  // O_DIRECT sous Linux ; rien sous Windows
+    // IOCTL_DISK_UPDATE_PROPERTIES sous Windows ; rien pour l'instant sur POSIX.
+    Succes actualiser_partitions() override;
     Resultat<Metadonnees> metadonnees() const;
 
     struct Poignee;  // propre à chaque système
@@ -241,10 +245,43 @@ class AccesPeripheriques {
     virtual Succes verrouiller(Volume& volume) = 0;  // FSCTL_LOCK_VOLUME
     virtual Succes demonter(Volume& volume) = 0;     // FSCTL_DISMOUNT_VOLUME
     virtual Resultat<std::unique_ptr<Peripherique>> ouvrir_disque(const ChaineSysteme& chemin) = 0;
+    // L'attente entre deux essais de verrou : un vrai sommeil, sauf dans les faux de test.
+    virtual void patienter(std::chrono::milliseconds duree);
 };
 
-// L'accès réel du système.
+// L'accès réel du système (celui du moteur choisi, sur Linux).
 AccesPeripheriques& acces_systeme();
+
+// ---------------------------------------------------------------- Moteur du système
+
+// Qui inventorie les disques, prend la clé, demande les droits et ouvre le sélecteur :
+// PowerShell (Windows), ou le noyau Linux et les outils du bureau. CMake choisit celui du
+// système ; les deux restent compilés partout.
+enum class Moteur { powershell, noyau_linux };
+Moteur moteur_systeme();
+// Réservé à la mise en place, avant tout fil : tests et programmes d'essai du chemin PowerShell.
+void choisir_moteur(Moteur moteur);
+
+// Linux : un « volume » est un point de montage (verrouiller ne fait rien, démonter est
+// umount2 sans détachement paresseux) ; le disque brut, un chemin absolu /dev/…, est ouvert
+// O_RDWR | O_EXCL | O_CLOEXEC | O_DIRECT, puis lu et écrit par tampons alignés.
+AccesPeripheriques& acces_noyau_linux();
+// Un fichier ordinaire lu et écrit comme le disque brut de Linux (tampons alignés, O_DIRECT si
+// le système de fichiers le permet) : pour les tests, jamais un vrai périphérique.
+Resultat<std::unique_ptr<Peripherique>> ouvrir_fichier_aligne(const ChaineSysteme& chemin);
+// Alignement des tampons et des positions du disque brut de Linux.
+inline constexpr std::size_t alignement_direct = 4096;
+// Le processus a déjà les droits administrateur (uid effectif 0) ; toujours faux sous Windows.
+bool est_administrateur();
+// Le fichier existe et peut être exécuté par ce processus.
+bool est_executable(const ChaineSysteme& chemin);
+// Linux : les dossiers du système où pkexec, zenity et kdialog sont cherchés (jamais PATH, dont
+// une entrée vide ou relative ferait lancer un programme du dossier courant).
+std::vector<ChaineSysteme> dossiers_systeme_linux();
+// Le premier `dossier/nom` exécutable, dans l'ordre des dossiers ; seuls les dossiers absolus
+// comptent.
+std::optional<ChaineSysteme> trouver_programme(const std::vector<ChaineSysteme>& dossiers,
+                                               std::string_view nom);
 
 // ---------------------------------------------------------------- Réseau local et hasard
 

@@ -63,6 +63,16 @@ Journal suite(std::initializer_list<Journal> morceaux) {
     return tout;
 }
 
+// Le verrou demandé `essais` fois, avec l'attente entre deux demandes.
+Journal essais_de_verrou(const std::string& chemin, std::size_t essais) {
+    Journal j{"verrouiller " + chemin};
+    for (std::size_t i = 1; i < essais; ++i) {
+        j.push_back("patienter 250");
+        j.push_back("verrouiller " + chemin);
+    }
+    return j;
+}
+
 TEST(AccesExclusif, SansVolumeLeDisqueBrutEstOuvert) {
     soutien::DossierTemporaire dossier;
     { std::ofstream(dossier / "cle.img", std::ios::binary) << std::string(4096, '\0'); }
@@ -161,6 +171,7 @@ TEST(AccesExclusif, PanneDUnePriseFermeCeQuiEtaitOuvert) {
         Journal attendu;
     };
     const std::string message = "Le processus ne peut pas accéder au fichier. (os error 32)";
+    // Un verrou refusé est redemandé 20 fois, toutes les 250 ms : 5 s en tout.
     const std::vector<Cas> cas = {
         {"ouvrir_volume", lecteur_f,
          suite({prise(guid_sans_barre),
@@ -168,16 +179,17 @@ TEST(AccesExclusif, PanneDUnePriseFermeCeQuiEtaitOuvert) {
                 {"fermer_volume " + guid_sans_barre}})},
         {"verrouiller", lecteur_f,
          suite({prise(guid_sans_barre),
-                {"ouvrir_volume " + lecteur_f, "verrouiller " + lecteur_f},
+                {"ouvrir_volume " + lecteur_f},
+                essais_de_verrou(lecteur_f, 21),
                 {"fermer_volume " + lecteur_f, "fermer_volume " + guid_sans_barre}})},
         {"demonter", lecteur_f,
          suite({prise(guid_sans_barre),
                 prise(lecteur_f),
                 {"fermer_volume " + lecteur_f, "fermer_volume " + guid_sans_barre}})},
-        {"verrouiller",
-         guid_sans_barre,
-         {"ouvrir_volume " + guid_sans_barre, "verrouiller " + guid_sans_barre,
-          "fermer_volume " + guid_sans_barre}},
+        {"verrouiller", guid_sans_barre,
+         suite({{"ouvrir_volume " + guid_sans_barre},
+                essais_de_verrou(guid_sans_barre, 21),
+                {"fermer_volume " + guid_sans_barre}})},
     };
     for (const auto& c : cas) {
         ScenarioPowershell scenario({presente(), volumes({guid, lecteur_f})});
@@ -185,9 +197,49 @@ TEST(AccesExclusif, PanneDUnePriseFermeCeQuiEtaitOuvert) {
         acces.faire_echouer(c.operation, c.chemin, message);
         const auto r = disques::ouvrir_cle_exclusive(cle, acces);
         ASSERT_FALSE(r.ok()) << c.operation;
-        EXPECT_EQ(r.message(), message);
+        // Le conseil de fermer ce qui utilise la clé suit le texte du système, pour le verrou
+        // seulement.
+        EXPECT_EQ(r.message(),
+                  c.operation == "verrouiller"
+                      ? message +
+                            " Ferme les fenêtres et les programmes qui utilisent la clé, "
+                            "puis recommence."
+                      : message);
         EXPECT_EQ(acces.journal(), c.attendu) << c.operation << " " << c.chemin;
         EXPECT_EQ(acces.ouvertes(), 0u);
+    }
+}
+
+TEST(AccesExclusif, VerrouAccordeAvantLaFinDeLaPatience) {
+    // Refusé `refus` fois, puis accordé ; 21 demandes au plus (5 s en 250 ms).
+    struct Cas {
+        std::size_t refus;
+        bool pris;
+    };
+    const std::string message = "Accès refusé. (os error 5)";
+    for (const auto& c : {Cas{1, true}, Cas{3, true}, Cas{20, true}, Cas{21, false}}) {
+        SCOPED_TRACE(c.refus);
+        const std::size_t demandes = c.pris ? c.refus + 1 : 21;
+        ScenarioPowershell scenario(
+            c.pris ? std::vector<Reponse>{presente(), volumes({lecteur_e}), presente(), presente()}
+                   : std::vector<Reponse>{presente(), volumes({lecteur_e})});
+        FauxAcces acces;
+        acces.faire_echouer("verrouiller", lecteur_e, message, c.refus);
+        auto r = disques::ouvrir_cle_exclusive(cle, acces);
+        const Journal demandes_verrou = essais_de_verrou(lecteur_e, demandes);
+        if (c.pris) {
+            ASSERT_TRUE(r.ok()) << r.message();
+            EXPECT_EQ(acces.journal(),
+                      suite({{"ouvrir_volume " + lecteur_e},
+                             demandes_verrou,
+                             {"demonter " + lecteur_e, "ouvrir_disque " + disque_brut}}));
+        } else {
+            ASSERT_FALSE(r.ok());
+            EXPECT_EQ(r.message(), message + std::string(disques::conseil_verrou));
+            EXPECT_EQ(acces.journal(), suite({{"ouvrir_volume " + lecteur_e},
+                                              demandes_verrou,
+                                              {"fermer_volume " + lecteur_e}}));
+        }
     }
 }
 

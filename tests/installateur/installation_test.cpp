@@ -2,6 +2,7 @@
 // faux powershell.exe pour les inventaires, de faux volumes et un fichier pour disque brut.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 
@@ -127,9 +128,16 @@ TEST_F(Installation, ReussieDeBoutEnBout) {
     EXPECT_EQ(lire_u64(ecrit, 512 + 32), taille_cle / 512 - 1);  // AlternateLBA
     EXPECT_EQ(std::string(ecrit.end() - 512, ecrit.end() - 504), "EFI PART");
 
-    // Disque brut fermé d'abord, puis les volumes dans l'ordre de la liste.
+    // Disque brut fermé d'abord, puis les volumes dans l'ordre de la liste ; juste avant, le
+    // système est invité à relire les partitions, une fois tout écrit et relu.
     const auto j = acces.journal();
-    ASSERT_GE(j.size(), 3u);
+    ASSERT_GE(j.size(), 4u);
+    EXPECT_EQ(j[j.size() - 4], "actualiser_partitions \\\\.\\PhysicalDrive7");
+    EXPECT_EQ(std::count(j.begin(), j.end(), j[j.size() - 4]), 1);
+    const auto octets = acces.octets_a_l_actualisation();
+    ASSERT_TRUE(octets);
+    EXPECT_EQ(*octets, acces.octets());
+    EXPECT_GE(octets->lus, image.size());
     EXPECT_EQ(j[j.size() - 3].rfind("fermer_disque ", 0), 0u);
     EXPECT_EQ(j[j.size() - 2], "fermer_volume \\\\.\\E:");
     EXPECT_EQ(j[j.size() - 1].rfind("fermer_volume \\\\?\\Volume{", 0), 0u);
@@ -142,6 +150,8 @@ TEST_F(Installation, EchecsAChaqueEtape) {
     auto petite = cle_type(image_octets - 512);
     auto plus_un = cle_type();
     plus_un.octets += 1;
+    auto en_4096 = cle_type();
+    en_4096.secteur = 4096;
     const auto inv = soutien::reponse_inventaire(inventaire(cle_type()));
     const std::string identite(message_identite_invalide);
     struct Cas {
@@ -173,13 +183,21 @@ TEST_F(Installation, EchecsAChaqueEtape) {
              std::to_string(image_octets - 512) + ".",
          false,
          false},
+        {"clé à secteurs de 4096 octets",
+         demande(en_4096),
+         {soutien::reponse_inventaire(inventaire(en_4096))},
+         {},
+         identite,
+         false,
+         false},
         {"volume qui refuse le verrou",
          demande(),
          {inv, inv, soutien::reponse_volumes(volumes_cle)},
          [](soutien::FauxAcces& a) {
              a.faire_echouer("verrouiller", "\\\\.\\E:", "Accès refusé. (os error 5)");
          },
-         "Accès refusé. (os error 5)",
+         "Accès refusé. (os error 5) Ferme les fenêtres et les programmes qui utilisent la clé, "
+         "puis recommence.",
          false,
          false},
         {"écriture qui échoue", demande(), reponses_completes(cle_type()),
@@ -203,11 +221,46 @@ TEST_F(Installation, EchecsAChaqueEtape) {
             EXPECT_EQ(refus->message, c.message);
         }
         bool disque_ouvert = false;
-        for (const auto& l : acces_cas.journal()) disque_ouvert |= l.rfind("ouvrir_disque", 0) == 0;
+        bool actualise = false;
+        for (const auto& l : acces_cas.journal()) {
+            disque_ouvert |= l.rfind("ouvrir_disque", 0) == 0;
+            actualise |= l.rfind("actualiser_partitions", 0) == 0;
+        }
         EXPECT_EQ(disque_ouvert, c.disque_touche);
+        // Les partitions ne sont relues que d'une clé écrite et vérifiée.
+        EXPECT_FALSE(actualise);
         EXPECT_EQ(acces_cas.ouvertes(), 0u);
         EXPECT_EQ(scenario.journal().size(), c.reponses.size());
     }
+}
+
+TEST_F(Installation, VerrouRefuseTroisFoisPuisAccorde) {
+    // Un explorateur ouvert sur la clé, refermé pendant l'attente : l'installation continue.
+    soutien::ScenarioPowershell scenario(reponses_completes(cle_type()));
+    acces.faire_echouer("verrouiller", "\\\\?\\Volume{0a1b2c3d-0000-1111-2222-333344445555}",
+                        "Accès refusé. (os error 5)", 3);
+    const auto d = installer(demande(), acces);
+    EXPECT_TRUE(d.installateur) << d.installateur.message();
+    ASSERT_FALSE(d.evenements.empty());
+    EXPECT_TRUE(std::holds_alternative<Termine>(d.evenements.back()));
+    EXPECT_EQ(libelles(d.evenements), cinq_libelles);
+    const auto j = acces.journal();
+    EXPECT_EQ(std::count(j.begin(), j.end(), "patienter 250"), 3);
+    EXPECT_EQ(acces.ouvertes(), 0u);
+}
+
+TEST_F(Installation, ActualisationDesPartitionsRefuseeSansEffet) {
+    // La clé est complète et relue : un refus du système n'y change rien.
+    soutien::ScenarioPowershell scenario(reponses_completes(cle_type()));
+    acces.faire_echouer("actualiser_partitions", "\\\\.\\PhysicalDrive7",
+                        "Fonction incorrecte. (os error 1)");
+    const auto d = installer(demande(), acces);
+    EXPECT_TRUE(d.installateur) << d.installateur.message();
+    ASSERT_FALSE(d.evenements.empty());
+    EXPECT_TRUE(std::holds_alternative<Termine>(d.evenements.back()));
+    const auto j = acces.journal();
+    EXPECT_EQ(std::count(j.begin(), j.end(), "actualiser_partitions \\\\.\\PhysicalDrive7"), 1);
+    EXPECT_EQ(acces.ouvertes(), 0u);
 }
 
 TEST_F(Installation, FenetreQuiFermeApresLeNonce) {

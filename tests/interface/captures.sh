@@ -61,7 +61,8 @@ if [[ "$essai" == *.exe ]]; then
 fi
 
 if [[ "$essai" == *.exe ]]; then
-    export VELMORA_FAUX_POWERSHELL="$faux_powershell"
+    VELMORA_CONSTRUCTION="$construction" bash "$racine/cmake/powershell-prefixe.sh" installer \
+        "$faux_powershell"
 else
     export PATH="$(dirname "$faux_powershell"):$PATH"
 fi

@@ -93,6 +93,8 @@ class Meneur {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // L'inventaire vient du faux powershell.exe, sur tous les systèmes.
+    plateforme::choisir_moteur(plateforme::Moteur::powershell);
     if (argc != 3) {
         std::cerr << "Usage : velmora-essai-fenetre ETAT TEMOIN\n";
         return 2;

@@ -7,8 +7,14 @@ namespace velmora::soutien {
 
 struct FauxAcces::Etat {
     std::vector<std::string> journal;
-    std::map<std::pair<std::string, std::string>, std::string> echecs;
+    struct Echec {
+        std::string message;
+        std::optional<std::size_t> restants;  // sans valeur : à chaque appel
+    };
+    std::map<std::pair<std::string, std::string>, Echec> echecs;
     std::size_t ouvertes = 0;
+    FauxAcces::Octets octets;
+    std::optional<FauxAcces::Octets> octets_actualisation;
     std::optional<std::filesystem::path> fichier;
     std::shared_ptr<std::vector<std::uint8_t>> memoire =
         std::make_shared<std::vector<std::uint8_t>>(1 << 20);
@@ -18,7 +24,12 @@ struct FauxAcces::Etat {
         journal.push_back(operation + " " + chemin);
         const auto e = echecs.find({operation, chemin});
         if (e == echecs.end()) return std::nullopt;
-        return e->second;
+        auto& restants = e->second.restants;
+        if (restants) {
+            if (*restants == 0) return std::nullopt;
+            --*restants;
+        }
+        return e->second.message;
     }
 };
 
@@ -78,11 +89,23 @@ class FauxDisque final : public plateforme::Peripherique {
         --etat->ouvertes;
     }
     Succes positionner(std::uint64_t p) override { return dessous->positionner(p); }
-    Resultat<std::size_t> lire(std::span<std::uint8_t> t) override { return dessous->lire(t); }
+    Resultat<std::size_t> lire(std::span<std::uint8_t> t) override {
+        auto n = dessous->lire(t);
+        if (n) etat->octets.lus += *n;
+        return n;
+    }
     Resultat<std::size_t> ecrire(std::span<const std::uint8_t> d) override {
-        return dessous->ecrire(d);
+        auto n = dessous->ecrire(d);
+        if (n) etat->octets.ecrits += *n;
+        return n;
     }
     Succes vider() override { return dessous->vider(); }
+    // Noté seulement : le fichier de dessous n'est pas un disque.
+    Succes actualiser_partitions() override {
+        if (!etat->octets_actualisation) etat->octets_actualisation = etat->octets;
+        if (auto e = etat->noter("actualiser_partitions", chemin)) return echec(*e);
+        return {};
+    }
     std::shared_ptr<FauxAcces::Etat> etat;
     std::string chemin;
     std::unique_ptr<plateforme::Peripherique> dessous;
@@ -102,7 +125,24 @@ std::size_t FauxAcces::ouvertes() const {
 
 void FauxAcces::faire_echouer(const std::string& operation, const std::string& chemin,
                               const std::string& message) {
-    etat_->echecs[{operation, chemin}] = message;
+    etat_->echecs[{operation, chemin}] = {message, std::nullopt};
+}
+
+void FauxAcces::faire_echouer(const std::string& operation, const std::string& chemin,
+                              const std::string& message, std::size_t fois) {
+    etat_->echecs[{operation, chemin}] = {message, fois};
+}
+
+FauxAcces::Octets FauxAcces::octets() const {
+    return etat_->octets;
+}
+
+std::optional<FauxAcces::Octets> FauxAcces::octets_a_l_actualisation() const {
+    return etat_->octets_actualisation;
+}
+
+void FauxAcces::patienter(std::chrono::milliseconds duree) {
+    etat_->journal.push_back("patienter " + std::to_string(duree.count()));
 }
 
 void FauxAcces::utiliser_fichier(const std::filesystem::path& fichier) {

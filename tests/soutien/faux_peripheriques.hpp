@@ -1,5 +1,6 @@
-// Faux accès aux volumes et au disque brut : note chaque ouverture, verrou, démontage et
-// fermeture, et fait échouer à la demande n'importe quelle ouverture, verrou ou démontage.
+// Faux accès aux volumes et au disque brut : note chaque ouverture, verrou, démontage,
+// attente, actualisation des partitions et fermeture, et fait échouer à la demande n'importe
+// quelle ouverture, verrou, démontage ou actualisation. Les attentes sont notées, jamais dormies.
 // Le disque brut est un fichier ordinaire ou une mémoire ; jamais un vrai périphérique.
 #pragma once
 
@@ -21,15 +22,28 @@ class FauxAcces final : public plateforme::AccesPeripheriques {
     FauxAcces();
 
     // Chaque appel, dans l'ordre : "ouvrir_volume CHEMIN", "verrouiller CHEMIN",
-    // "demonter CHEMIN", "fermer_volume CHEMIN", "ouvrir_disque CHEMIN", "fermer_disque CHEMIN".
-    // Un appel qui échoue est noté aussi.
+    // "demonter CHEMIN", "fermer_volume CHEMIN", "ouvrir_disque CHEMIN", "fermer_disque CHEMIN",
+    // "patienter MILLISECONDES", "actualiser_partitions CHEMIN". Un appel qui échoue est noté.
     std::vector<std::string> journal() const;
     // Les poignées encore ouvertes.
     std::size_t ouvertes() const;
 
-    // `operation` : "ouvrir_volume", "verrouiller", "demonter" ou "ouvrir_disque".
+    // `operation` : "ouvrir_volume", "verrouiller", "demonter", "ouvrir_disque" ou
+    // "actualiser_partitions".
     void faire_echouer(const std::string& operation, const std::string& chemin,
                        const std::string& message);
+    // La même chose pour les `fois` premiers appels seulement ; les suivants réussissent.
+    void faire_echouer(const std::string& operation, const std::string& chemin,
+                       const std::string& message, std::size_t fois);
+    // Les octets lus et écrits sur le disque brut jusqu'ici, et au moment de la première
+    // actualisation des partitions (rien tant qu'elle n'a pas eu lieu).
+    struct Octets {
+        std::uint64_t lus = 0;
+        std::uint64_t ecrits = 0;
+        friend bool operator==(const Octets&, const Octets&) = default;
+    };
+    Octets octets() const;
+    std::optional<Octets> octets_a_l_actualisation() const;
     // Le disque brut ouvert est ce fichier ordinaire (lecture et écriture).
     void utiliser_fichier(const std::filesystem::path& fichier);
     // Sinon une mémoire de cette taille, partagée : on la lit après la fermeture.
@@ -40,6 +54,7 @@ class FauxAcces final : public plateforme::AccesPeripheriques {
     Succes demonter(plateforme::Volume& volume) override;
     Resultat<std::unique_ptr<plateforme::Peripherique>> ouvrir_disque(
         const ChaineSysteme& c) override;
+    void patienter(std::chrono::milliseconds duree) override;
 
     struct Etat;
 

@@ -1,20 +1,14 @@
 #include "soutien/systeme.hpp"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
+#include "plateforme/plateforme.hpp"
 #include "soutien/archives.hpp"
 
 namespace velmora::soutien {
 
 namespace {
 const char* const variables_temporaires[] = {"TMPDIR", "TMP", "TEMP"};
-
-std::string contenu(const std::filesystem::path& chemin) {
-    std::ifstream f(chemin, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
 }  // namespace
 
 std::optional<std::string> lire_variable(const std::string& nom) {
@@ -45,15 +39,14 @@ std::vector<std::string> TemporaireDetourne::fichiers() const {
 
 SortieCommande lancer(const std::filesystem::path& programme,
                       const std::vector<std::string>& arguments) {
-    DossierTemporaire captures;
-    const auto sortie = captures / "sortie";
-    const auto erreur = captures / "erreur";
-    std::string commande = detail::citer_programme(programme);
-    for (const auto& a : arguments) commande.append(" ").append(detail::citer(a));
-    commande.append(" >").append(detail::citer(chaine_systeme(sortie).octets));
-    commande.append(" 2>").append(detail::citer(chaine_systeme(erreur).octets));
-    const int statut = std::system(detail::commande_complete(commande).c_str());
-    return SortieCommande{detail::code_de_sortie(statut), contenu(sortie), contenu(erreur)};
+    plateforme::Commande commande;
+    commande.programme = chaine_systeme(programme);
+    for (const auto& a : arguments) commande.arguments.push_back(ChaineSysteme{a});
+    auto execution = plateforme::executer_programme(commande);
+    if (!execution) return SortieCommande{-1, "", execution.message()};
+    if (!execution->termine) return SortieCommande{-1, "", "programme sans fin"};
+    auto& fin = *execution->termine;
+    return SortieCommande{static_cast<int>(fin.code), std::move(fin.sortie), std::move(fin.erreur)};
 }
 
 }  // namespace velmora::soutien

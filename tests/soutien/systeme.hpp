@@ -36,16 +36,10 @@ struct SortieCommande {
     std::string erreur;
 };
 
-// Lance `programme` avec `arguments` (octets bruts), attend et capture ses deux sorties.
+// Lance `programme` avec `arguments` (octets bruts), attend et capture ses deux sorties, par
+// le lanceur du produit. Un lancement impossible rend le code -1 et le message du système
+// sur l'erreur.
 SortieCommande lancer(const std::filesystem::path& programme,
                       const std::vector<std::string>& arguments);
-
-// Propres à chaque système (posix/, windows/).
-namespace detail {
-std::string citer_programme(const std::filesystem::path& programme);
-std::string citer(const std::string& argument);
-std::string commande_complete(const std::string& commande);
-int code_de_sortie(int statut);
-}  // namespace detail
 
 }  // namespace velmora::soutien

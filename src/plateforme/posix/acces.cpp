@@ -15,8 +15,8 @@ class VolumePosix final : public Volume {
     }
 };
 
-// Ici pas de verrou ni de démontage à la Windows : le chemin est seulement ouvert, et
-// aucune requête des volumes n'en rend sans PowerShell.
+// L'accès du chemin PowerShell hors de Windows (tests) : pas de verrou ni de démontage à la
+// Windows, le chemin est seulement ouvert ; le moteur du noyau a le sien.
 class AccesPosix final : public AccesPeripheriques {
     Resultat<std::unique_ptr<Volume>> ouvrir_volume(const ChaineSysteme& chemin) override {
         auto v = std::make_unique<VolumePosix>();
@@ -36,6 +36,7 @@ class AccesPosix final : public AccesPeripheriques {
 }  // namespace
 
 AccesPeripheriques& acces_systeme() {
+    if (moteur_systeme() == Moteur::noyau_linux) return acces_noyau_linux();
     static AccesPosix acces;
     return acces;
 }

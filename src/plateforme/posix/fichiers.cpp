@@ -56,6 +56,11 @@ Succes Fichier::vider() {
     return {};
 }
 
+// Le point d'accroche du disque brut de Linux (BLKRRPART) ; un fichier n'a rien à relire.
+Succes Fichier::actualiser_partitions() {
+    return {};
+}
+
 Resultat<Metadonnees> Fichier::metadonnees() const {
     struct stat s {};
     if (::fstat(poignee_->fd, &s) != 0) return echec(texte_derniere_erreur());

@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <winioctl.h>
 
 #include <array>
 
@@ -56,6 +57,15 @@ bool Fichier::lecture_directe(bool) {
 
 Succes Fichier::vider() {
     if (!::FlushFileBuffers(poignee_->h)) return echec(texte_derniere_erreur());
+    return {};
+}
+
+Succes Fichier::actualiser_partitions() {
+    DWORD octets = 0;
+    if (!::DeviceIoControl(poignee_->h, IOCTL_DISK_UPDATE_PROPERTIES, nullptr, 0, nullptr, 0,
+                           &octets, nullptr)) {
+        return echec(texte_derniere_erreur());
+    }
     return {};
 }
 

@@ -1,29 +1,34 @@
 #!/usr/bin/env bash
-# Sources Debian de Dear ImGui et de GLFW pour la construction Windows (aucun paquet MinGW
-# ne les fournit). Usage : sources-boite-a-outils.sh DOSSIER_CACHE
-# Idempotent : rien n'est refait quand les deux arbres sont déjà là.
+# Sources Debian des bibliothèques compilées pour Windows (aucun paquet MinGW ne les fournit),
+# chacune extraite dans DOSSIER_CACHE/PAQUET-VERSION. Usage : sources-debian.sh DOSSIER_CACHE
+# PAQUET... Appelé par scripts/dependances.sh ; idempotent : rien n'est refait pour un paquet
+# déjà là.
 set -euo pipefail
 
 cache="${1:?dossier du cache attendu}"
+shift
+[ $# -gt 0 ] || { echo "Paquets sources attendus." >&2; exit 1; }
 mkdir -p "$cache"
 cache="$(cd "$cache" && pwd)"
 
-present() { compgen -G "$cache/$1-*/$2" >/dev/null; }
+# Un arbre n'arrive dans le cache qu'une fois extrait en entier (déplacé d'un seul coup).
+present() { compgen -G "$cache/$1-[0-9]*/" >/dev/null; }
+manquants() {
+    local p
+    for p in "$@"; do present "$p" || echo "$p"; done
+}
 
-if present imgui imgui.cpp && present glfw3 CMakeLists.txt; then
-    exit 0
-fi
+[ -z "$(manquants "$@")" ] && exit 0
 
-# Un verrou : deux configurations en parallèle ne doivent pas télécharger à moitié.
+# Un verrou : deux installations en parallèle ne doivent pas télécharger à moitié.
 exec 9>"$cache/.verrou"
 flock 9
-if present imgui imgui.cpp && present glfw3 CMakeLists.txt; then
-    exit 0
-fi
+mapfile -t a_chercher < <(manquants "$@")
+[ ${#a_chercher[@]} -eq 0 ] && exit 0
 
 # apt-get source veut une entrée deb-src ; on la copie de l'entrée Debian, dans un fichier à nous.
 entree_src=/etc/apt/sources.list.d/velmora-deb-src.sources
-if ! apt-get source --print-uris imgui >/dev/null 2>&1; then
+if ! apt-get source --print-uris "${a_chercher[0]}" >/dev/null 2>&1; then
     if [ "$(id -u)" -ne 0 ]; then
         echo "Ajouter une entrée deb-src demande les droits root." >&2
         exit 1
@@ -52,8 +57,8 @@ fi
 travail="$(mktemp -d "$cache/.travail.XXXXXX")"
 trap 'rm -rf "$travail"' EXIT
 # Téléchargement en root : pas de bac à sable _apt (le dossier de travail est à root).
-(cd "$travail" && apt-get source -qq -o APT::Sandbox::User=root imgui glfw3 >/dev/null)
-for nom in imgui glfw3; do
+(cd "$travail" && apt-get source -qq -o APT::Sandbox::User=root "${a_chercher[@]}" >/dev/null)
+for nom in "${a_chercher[@]}"; do
     for dossier in "$travail/$nom"-*/; do
         [ -d "$dossier" ] || continue
         cible="$cache/$(basename "$dossier")"
@@ -61,4 +66,4 @@ for nom in imgui glfw3; do
         mv "$dossier" "$cible"
     done
 done
-present imgui imgui.cpp && present glfw3 CMakeLists.txt
+[ -z "$(manquants "$@")" ]

@@ -1,3 +1,4 @@
+// --verifier vu de l'extérieur : messages, flux et codes de sortie, image d'exemple comprise.
 #include <gtest/gtest.h>
 
 #include <filesystem>

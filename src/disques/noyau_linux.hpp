@@ -1,0 +1,49 @@
+// Les disques vus par le noyau Linux : sysfs pour l'inventaire, mountinfo et swaps pour ce que
+// le système utilise. Les racines sont des paramètres : les tests lisent de faux arbres.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "disques/disques.hpp"
+
+namespace velmora::disques {
+
+struct RacinesNoyau {
+    std::filesystem::path sys = "/sys";
+    std::filesystem::path proc = "/proc";
+};
+
+// Une ligne de mountinfo : le périphérique (« 8:17 ») et le point de montage, décodé.
+struct Montage {
+    std::string numero;
+    std::string point;
+    friend bool operator==(const Montage&, const Montage&) = default;
+};
+std::vector<Montage> lire_montages(std::string_view mountinfo);
+// Les noms du noyau (« sdb2 », « dm-1 ») des périphériques de /proc/swaps ; les fichiers
+// d'échange n'y figurent pas.
+std::vector<std::string> lire_swaps(std::string_view swaps);
+
+// Disques entiers sous USB, de taille non nulle, inscriptibles, ni loop, RAM, device-mapper
+// ou MD, et sans rien de monté à /, /boot, /boot/efi, /usr ou /var ni d'échange en service
+// (le disque, ses partitions, ou ce qui est bâti dessus). Par nom du noyau.
+Resultat<std::vector<Disque>> lister_disques_linux(const RacinesNoyau& racines = {});
+
+// « /dev/ » puis un nom du noyau, sans autre barre.
+bool est_chemin_disque_linux(std::string_view identifiant);
+
+// Les points de montage du disque et de ses partitions, le dernier monté d'abord.
+Resultat<std::vector<std::string>> points_de_montage(std::string_view nom,
+                                                     const RacinesNoyau& racines = {});
+
+// Vérification, démontage des partitions de la clé, vérification, disque entier ouvert en
+// exclusivité, vérification.
+Resultat<AccesExclusif> ouvrir_cle_exclusive_linux(const Disque& disque,
+                                                   plateforme::AccesPeripheriques& acces,
+                                                   const Verification& verifier,
+                                                   const RacinesNoyau& racines = {});
+
+}  // namespace velmora::disques

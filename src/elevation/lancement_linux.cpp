@@ -1,0 +1,29 @@
+#include "elevation/lancement_linux.hpp"
+
+#include "elevation/elevation.hpp"
+
+namespace velmora::elevation {
+
+Resultat<plateforme::Processus> demarrer_linux(const ChaineSysteme& executable,
+                                               const std::string& texte_demande, bool direct,
+                                               const std::vector<ChaineSysteme>& dossiers) {
+    // Des arguments séparés, sans interpréteur : rien n'est recollé ni réinterprété.
+    plateforme::Commande commande;
+    commande.arguments = {depuis_utf8("--interne"), depuis_utf8(texte_demande)};
+    if (direct) {
+        commande.programme = executable;
+    } else {
+        auto pkexec = plateforme::trouver_programme(dossiers, "pkexec");
+        if (!pkexec) return echec(std::string(message_droits_refuses));
+        commande.programme = std::move(*pkexec);
+        commande.arguments.insert(commande.arguments.begin(), executable);
+    }
+    auto processus = plateforme::demarrer_programme(commande);
+    if (!processus) {
+        return echec("Impossible d’ouvrir la demande de droits administrateur (" +
+                     processus.message() + ").");
+    }
+    return processus;
+}
+
+}  // namespace velmora::elevation
