@@ -21,6 +21,7 @@ constexpr std::string_view libelle_relecture = "Relecture et vérification de la
 constexpr std::size_t blocs_en_avance = 4;
 // Lectures de la copie privée par 256 Kio plutôt que 8 Kio : moins d'appels au système.
 constexpr std::size_t tampon_copie = 256 * 1024;
+constexpr std::size_t blocs_par_relecture = 4;
 
 void signaler(const Rapporteur& progression, std::string_view libelle, std::uint64_t fait,
               std::uint64_t total) {
@@ -110,21 +111,40 @@ class LectureDirecte {
     bool active_ = false;
 };
 
+// Lecture exacte qui compte ce qu'elle a déjà reçu quand la suite échoue.
+Succes lire_en_comptant(Peripherique& disque, std::span<std::uint8_t> tampon, std::size_t& lus) {
+    for (lus = 0; lus < tampon.size();) {
+        auto n = disque.lire(tampon.subspan(lus));
+        if (!n) return n.echec();
+        if (*n == 0) return echec(std::string(plateforme::lecture_incomplete));
+        lus += *n;
+    }
+    return {};
+}
+
 // Relit exactement la zone de l'image, depuis le support quand il le permet, et la compare
-// à l'empreinte de la vérification. Lecture sur ce fil, empreinte sur un fil d'aide.
+// à l'empreinte de la vérification. Lecture sur ce fil, empreinte sur un fil d'aide. Le
+// support est lu par 4 Mio (une lecture directe de 1 Mio laisse le disque attendre entre
+// deux demandes) ; les rapports restent un par bloc de 1 Mio, dans l'ordre, et ceux des blocs
+// reçus en entier avant une erreur partent avant elle.
 Succes relire_image(const ImageVerifiee& image, Peripherique& disque,
                     const Rapporteur& progression) {
     if (auto r = disque.positionner(0); !r) return r;
     LectureDirecte directe(disque);
-    HachageEnFond hachage(taille_bloc);
+    HachageEnFond hachage(blocs_par_relecture * taille_bloc);
     for (std::uint64_t relus = 0; relus < image.octets;) {
-        const auto n =
-            static_cast<std::size_t>(std::min<std::uint64_t>(image.octets - relus, taille_bloc));
-        const auto bloc = hachage.tampon().first(n);
-        if (auto r = plateforme::lire_exact(disque, bloc); !r) return r;
+        const auto n = static_cast<std::size_t>(
+            std::min<std::uint64_t>(image.octets - relus, blocs_par_relecture * taille_bloc));
+        std::size_t lus = 0;
+        const auto r = lire_en_comptant(disque, hachage.tampon().first(n), lus);
+        const std::size_t complets = r ? n : lus - lus % taille_bloc;
+        for (std::size_t fait = 0; fait < complets;) {
+            fait += std::min(taille_bloc, complets - fait);
+            signaler(progression, libelle_relecture, relus + fait, image.octets);
+        }
+        if (!r) return r;
         hachage.hacher(n);
         relus += n;
-        signaler(progression, libelle_relecture, relus, image.octets);
     }
     if (hachage.finir() != image.somme) {
         return echec("Les données relues diffèrent de l’image Velmora.");
