@@ -24,6 +24,24 @@ if [ ${#manquants[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${manquants[@]}"
 fi
 
+# Démarrage des clés sous QEMU : image d'exemple démarrable (GRUB autonome dans un FAT32),
+# micrologiciel UEFI OVMF, et un invité Linux (noyau Debian, busybox) pour l'essai de bout en bout.
+paquets_qemu=(
+    qemu-system-x86 ovmf linux-image-amd64 busybox-static cpio
+    grub-efi-amd64-bin grub-common dosfstools mtools
+)
+manquants=()
+for p in "${paquets_qemu[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        manquants+=("$p")
+    fi
+done
+if [ ${#manquants[@]} -gt 0 ]; then
+    echo "Installation de : ${manquants[*]}"
+    apt-get update
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${manquants[@]}"
+fi
+
 # Les sources Debian compilées pour Windows, dans .cache/sources : la configuration de CMake
 # ne fait que vérifier qu'elles sont là.
 bash "$(dirname "$0")/sources-debian.sh" "$(dirname "$0")/../.cache/sources" imgui glfw3

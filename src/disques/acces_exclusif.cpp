@@ -13,15 +13,13 @@ bool est_hexa_ou_tiret(char c) {
 }
 
 Resultat<std::vector<std::string>> recenser_volumes(std::uint32_t numero) {
-    auto programme = plateforme::chemin_powershell();
-    if (!programme) return programme.echec();
     // Le numéro passe par l'environnement : le texte du script reste constant.
-    const plateforme::Commande commande{*programme,
-                                        {depuis_utf8("-NoProfile"), depuis_utf8("-NonInteractive"),
-                                         depuis_utf8("-Command"), depuis_utf8(script_volumes)},
-                                        {{"VELMORA_NUMERO", depuis_utf8(std::to_string(numero))}},
-                                        0};
-    auto execution = plateforme::executer_programme(commande);
+    plateforme::ScriptPowershell script;
+    script.texte = script_volumes;
+    script.environnement = {{"VELMORA_NUMERO", depuis_utf8(std::to_string(numero))}};
+    auto commande = plateforme::commande_powershell(script);
+    if (!commande) return commande.echec();
+    auto execution = plateforme::executer_programme(*commande);
     if (!execution) return execution.echec();
     // Ce que le script a écrit sur l'erreur standard n'est pas montré.
     if (!execution->termine || execution->termine->code != 0) {

@@ -35,19 +35,16 @@ std::vector<Disque> retenir_disques(const std::vector<Entree>& entrees) {
 }
 
 Resultat<std::vector<Disque>> lister_disques(const ReglagesInventaire& reglages) {
-    auto programme = reglages.programme ? Resultat<ChaineSysteme>(*reglages.programme)
-                                        : plateforme::chemin_powershell();
-    if (!programme) {
-        return echec(std::string(nom_powershell) + " est indisponible (" + programme.message() +
+    // Aucune variable du script, aucun drapeau : le programme partage la console de l'appelant.
+    plateforme::ScriptPowershell script;
+    script.texte = script_inventaire;
+    script.programme = reglages.programme;
+    auto commande = plateforme::commande_powershell(script);
+    if (!commande) {
+        return echec(std::string(nom_powershell) + " est indisponible (" + commande.message() +
                      ").");
     }
-    // Aucune variable ajoutée, aucun drapeau : le programme partage la console de l'appelant.
-    const plateforme::Commande commande{*programme,
-                                        {depuis_utf8("-NoProfile"), depuis_utf8("-NonInteractive"),
-                                         depuis_utf8("-Command"), depuis_utf8(script_inventaire)},
-                                        {},
-                                        0};
-    auto execution = plateforme::executer_programme(commande, reglages.delai);
+    auto execution = plateforme::executer_programme(*commande, reglages.delai);
     if (!execution) {
         return echec(std::string(nom_powershell) + " est indisponible (" + execution.message() +
                      ").");

@@ -42,15 +42,6 @@ Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& d
                            Emetteur<installateur::Evenement>& evenements,
                            const ReglagesLancement& reglages);
 
-// Texte constant : le chemin et la demande n'arrivent que par l'environnement.
-inline constexpr std::string_view script_elevation =
-    "\n"
-    "            $ErrorActionPreference = 'Stop'\n"
-    "            $processus = Start-Process -FilePath $env:VELMORA_EXECUTABLE -Verb RunAs "
-    "-ArgumentList @('--interne', $env:VELMORA_DEMANDE) -PassThru -Wait\n"
-    "            exit $processus.ExitCode\n"
-    "        ";
-
 inline constexpr std::string_view message_droits_refuses =
     "Les droits administrateur n’ont pas été accordés. Sur Linux, vérifie que PolicyKit est "
     "disponible.";

@@ -5,6 +5,7 @@
 #include "elevation/canal.hpp"
 #include "elevation/elevation.hpp"
 #include "elevation/lancement_linux.hpp"
+#include "elevation/scripts.hpp"
 #include "plateforme/plateforme.hpp"
 
 namespace velmora::elevation {
@@ -16,16 +17,14 @@ Resultat<plateforme::Processus> demarrer_powershell(const ChaineSysteme& executa
     const auto message = [](const std::string& cause) {
         return echec("Impossible d’ouvrir la demande de droits administrateur (" + cause + ").");
     };
-    auto powershell = plateforme::chemin_powershell();
-    if (!powershell) return message(powershell.message());
-    plateforme::Commande commande;
-    commande.programme = std::move(*powershell);
-    commande.arguments = {depuis_utf8("-NoProfile"), depuis_utf8("-NonInteractive"),
-                          depuis_utf8("-Command"), depuis_utf8(script_elevation)};
-    commande.environnement = {{"VELMORA_EXECUTABLE", executable},
-                              {"VELMORA_DEMANDE", depuis_utf8(texte_demande)}};
-    commande.drapeaux = plateforme::creer_sans_fenetre;
-    auto processus = plateforme::demarrer_programme(commande);
+    plateforme::ScriptPowershell script;
+    script.texte = script_elevation;
+    script.environnement = {{"VELMORA_EXECUTABLE", executable},
+                            {"VELMORA_DEMANDE", depuis_utf8(texte_demande)}};
+    script.drapeaux = plateforme::creer_sans_fenetre;
+    auto commande = plateforme::commande_powershell(script);
+    if (!commande) return message(commande.message());
+    auto processus = plateforme::demarrer_programme(*commande);
     if (!processus) return message(processus.message());
     return processus;
 }

@@ -3,6 +3,7 @@
 #include "interface/selecteur_linux.hpp"
 
 #include "commun/texte.hpp"
+#include "interface/scripts.hpp"
 #include "plateforme/plateforme.hpp"
 
 namespace velmora::interface {
@@ -18,15 +19,13 @@ Resultat<std::optional<std::string>> choisir_image() {
     if (plateforme::moteur_systeme() == plateforme::Moteur::noyau_linux) {
         return choisir_image_linux(plateforme::dossiers_systeme_linux());
     }
-    auto powershell = plateforme::chemin_powershell();
-    if (!powershell) return indisponible(powershell.message());
-    plateforme::Commande commande;
-    commande.programme = std::move(*powershell);
-    // -STA : le dialogue de Windows Forms exige un appartement à fil unique.
-    commande.arguments = {depuis_utf8("-NoProfile"), depuis_utf8("-STA"), depuis_utf8("-Command"),
-                          depuis_utf8(script_selecteur)};
-    commande.drapeaux = plateforme::creer_sans_fenetre;
-    auto execution = plateforme::executer_programme(commande);
+    plateforme::ScriptPowershell script;
+    script.texte = script_selecteur;
+    script.drapeaux = plateforme::creer_sans_fenetre;
+    script.mode = plateforme::ModePowershell::dialogue;
+    auto commande = plateforme::commande_powershell(script);
+    if (!commande) return indisponible(commande.message());
+    auto execution = plateforme::executer_programme(*commande);
     if (!execution) return indisponible(execution.message());
     if (!execution->termine) return std::optional<std::string>();  // sans délai : n'arrive pas
     const auto& sortie = *execution->termine;

@@ -31,6 +31,9 @@ Resultat<std::string> verifier(const ChaineSysteme& chemin) {
 }
 
 Resultat<std::string> interne(const ChaineSysteme& argument) {
+    // Élevé par Start-Process, l'installateur a une console neuve à lui seul : la fermer
+    // l'arrêterait en pleine écriture.
+    plateforme::quitter_console_a_soi_seul();
     const auto texte = en_texte(argument);
     if (!texte) return echec("Demande invalide.");
     auto fait = installateur::executer_installateur(*texte);
@@ -39,6 +42,9 @@ Resultat<std::string> interne(const ChaineSysteme& argument) {
 }
 
 Resultat<std::string> fenetre() {
+    // Lancée depuis l'Explorateur : pas de fenêtre noire derrière la fenêtre, qui la fermerait
+    // avec elle. Depuis cmd.exe ou PowerShell, la console est partagée et reste.
+    plateforme::quitter_console_a_soi_seul();
     auto fait = interface::lancer_fenetre();
     if (!fait) return fait.echec();
     return std::string();

@@ -45,6 +45,15 @@ std::vector<ChaineSysteme> arguments_programme(int argc, char** argv);
 void ecrire_sortie(std::string_view utf8);
 void ecrire_erreur(std::string_view utf8);
 
+// Une console où ce processus est seul a été créée pour lui (lancé depuis l'Explorateur, ou
+// élevé par Start-Process) : la fermer le tuerait. Celle d'un cmd.exe ou d'un PowerShell en
+// compte au moins deux ; zéro, pas de console.
+constexpr bool console_a_soi_seul(std::uint32_t processus_attaches) {
+    return processus_attaches == 1;
+}
+// Se détache d'une telle console (Windows) ; sans effet ailleurs ou dans tout autre cas.
+void quitter_console_a_soi_seul();
+
 // ---------------------------------------------------------------- Fichiers et disques
 
 // Un bloc positionnable : fichier ordinaire, disque brut, ou faux disque de test.
@@ -163,11 +172,13 @@ std::optional<std::string> nom_de_fichier(const ChaineSysteme& chemin);
 inline constexpr std::uint32_t creer_sans_fenetre = 0x08000000;
 
 struct Commande {
-    ChaineSysteme programme;  // chemin complet, ou nom cherché dans PATH sur POSIX
+    // Chemin complet, ou sur POSIX nom cherché dans les seuls dossiers absolus de PATH.
+    ChaineSysteme programme;
     std::vector<ChaineSysteme> arguments;
     // Ajoutées à l'environnement hérité.
     std::vector<std::pair<std::string, ChaineSysteme>> environnement;
     std::uint32_t drapeaux = 0;
+    std::optional<ChaineSysteme> dossier;  // dossier de travail ; celui de l'appelant sinon
 };
 
 struct SortieProgramme {
@@ -177,7 +188,10 @@ struct SortieProgramme {
 };
 
 // Lance, attend et capture. Entrée standard vide et fermée ; les deux sorties sont vidées
-// pendant l'attente. Avec un délai : le programme est arrêté une fois le délai passé.
+// pendant l'attente. C'est le programme qu'on attend : à sa fin, ce que ses tubes contiennent
+// est pris sans attendre ceux qui en gardent le bout (un petit-enfant). Avec un délai : le
+// programme est arrêté une fois le délai passé. Un programme lancé n'hérite que de ses trois
+// flux standard.
 // L'échec est le texte du système (programme introuvable, tubes impossibles...).
 // Sur POSIX, un programme tué par un signal rend 128 + le numéro du signal.
 struct ExecutionProgramme {
@@ -206,9 +220,29 @@ class Processus {
 };
 Resultat<Processus> demarrer_programme(const Commande& commande);
 
+// Le dossier système de Windows (GetSystemDirectoryW) ; « / » sur POSIX.
+Resultat<ChaineSysteme> dossier_systeme();
 // powershell.exe par son chemin complet dans le dossier système (Windows) ; sur POSIX,
 // le nom, cherché dans PATH au lancement.
 Resultat<ChaineSysteme> chemin_powershell();
+
+// -NonInteractive d'ordinaire ; -STA à la place pour un dialogue de Windows Forms, qui exige
+// un appartement à fil unique.
+enum class ModePowershell { non_interactif, dialogue };
+
+struct ScriptPowershell {
+    std::string_view texte;
+    std::vector<std::pair<std::string, ChaineSysteme>> environnement;  // ajoutées
+    std::uint32_t drapeaux = 0;
+    ModePowershell mode = ModePowershell::non_interactif;
+    std::optional<ChaineSysteme> programme;  // powershell.exe du système quand vide
+};
+
+// « -NoProfile -NonInteractive -Command SCRIPT » (ou -STA) ; PSModulePath réduit aux modules
+// du système, et le dossier système pour dossier de travail.
+Resultat<Commande> commande_powershell(const ScriptPowershell& script);
+// Dossier système + WindowsPowerShell\v1.0\Modules, avec le séparateur du système.
+Resultat<ChaineSysteme> modules_powershell_systeme();
 // Chemin complet de l'exécutable en cours.
 Resultat<ChaineSysteme> chemin_executable();
 

@@ -8,6 +8,7 @@
 #include "disques/disques.hpp"
 #include "soutien/dossier_temporaire.hpp"
 #include "soutien/faux_peripheriques.hpp"
+#include "soutien/programmes.hpp"
 #include "soutien/scenario_powershell.hpp"
 
 namespace {
@@ -104,6 +105,7 @@ TEST(AccesExclusif, SansVolumeLeDisqueBrutEstOuvert) {
     EXPECT_EQ(appels[1].variables, (std::map<std::string, std::string>{{"VELMORA_NUMERO", "3"}}));
     for (const std::size_t i : {0u, 2u, 3u}) EXPECT_TRUE(appels[i].variables.empty());
     for (const auto& a : appels) EXPECT_TRUE(a.arguments_conformes);
+    for (const auto& a : appels) EXPECT_TRUE(soutien::lance_depuis_le_systeme(a));
 }
 
 TEST(AccesExclusif, VolumesPrisDansLOrdreEtGardes) {

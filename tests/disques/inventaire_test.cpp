@@ -6,6 +6,7 @@
 
 #include "disques/disques.hpp"
 #include "soutien/dossier_temporaire.hpp"
+#include "soutien/programmes.hpp"
 #include "soutien/scenario_powershell.hpp"
 
 namespace {
@@ -132,6 +133,7 @@ TEST(Inventaire, TableauDesCas) {
         EXPECT_EQ(journal[0].script, "inventaire") << c.nom;
         EXPECT_TRUE(journal[0].arguments_conformes) << c.nom;
         EXPECT_TRUE(journal[0].variables.empty()) << c.nom;
+        EXPECT_TRUE(soutien::lance_depuis_le_systeme(journal[0])) << c.nom;
     }
 }
 

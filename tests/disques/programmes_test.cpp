@@ -2,14 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "disques/scripts.hpp"
 #include "plateforme/plateforme.hpp"
 #include "soutien/codage_pourcent.hpp"
 #include "soutien/dossier_temporaire.hpp"
+#include "soutien/programmes.hpp"
 
 namespace {
 
@@ -180,12 +185,153 @@ TEST(Chemins, ExecutableEnCours) {
     EXPECT_EQ(p.stem(), "tests_disques");
 }
 
-TEST(Chemins, PowershellGardeSonNom) {
+TEST(Chemins, PowershellEtSesModulesDansLeDossierSysteme) {
+    const auto attendu = soutien::powershell_attendu();
+    const auto systeme = plateforme::dossier_systeme();
+    ASSERT_TRUE(systeme.ok()) << systeme.message();
+    EXPECT_EQ(systeme->octets, attendu.dossier);
     const auto chemin = plateforme::chemin_powershell();
     ASSERT_TRUE(chemin.ok()) << chemin.message();
-    const std::string& c = chemin->octets;
-    ASSERT_GE(c.size(), 14u);
-    EXPECT_EQ(c.substr(c.size() - 14), "powershell.exe");
+    EXPECT_EQ(chemin->octets, attendu.programme);
+    const auto modules = plateforme::modules_powershell_systeme();
+    ASSERT_TRUE(modules.ok()) << modules.message();
+    EXPECT_EQ(modules->octets, attendu.modules);
+}
+
+std::filesystem::path vers_chemin(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+ChaineSysteme chaine(const std::filesystem::path& p) {
+    const auto u8 = p.u8string();
+    return ChaineSysteme{std::string(u8.begin(), u8.end())};
+}
+
+TEST(ExecuterProgramme, DossierDeTravail) {
+    soutien::DossierTemporaire racine;
+    // Un crochet : le joker que Start-Process de Windows PowerShell 5.1 lit dans le dossier.
+    const auto dossier = racine / "dossier [1] été";
+    std::filesystem::create_directories(dossier);
+    for (const bool demarre : {false, true}) {
+        SCOPED_TRACE(demarre ? "demarrer_programme" : "executer_programme");
+        for (const bool change : {false, true}) {
+            const auto note = racine / "dossier-note";
+            std::filesystem::remove(note);
+            auto c = demarre ? sonde({"dossier", chaine(note).octets}) : sonde({"dossier"});
+            if (change) c.dossier = chaine(dossier);
+            std::string recu;
+            if (demarre) {
+                auto p = plateforme::demarrer_programme(c);
+                ASSERT_TRUE(p.ok()) << p.message();
+                ASSERT_EQ(*p->attendre(), 0);
+                std::ifstream f(note, std::ios::binary);
+                recu.assign(std::istreambuf_iterator<char>(f), {});
+            } else {
+                recu = executer(c).sortie;
+            }
+            const auto attendu = change ? dossier : std::filesystem::current_path();
+            EXPECT_TRUE(
+                std::filesystem::equivalent(vers_chemin(soutien::decoder_pourcent(recu)), attendu))
+                << recu;
+        }
+    }
+}
+
+TEST(ExecuterProgramme, DossierDeTravailAbsent) {
+    soutien::DossierTemporaire racine;
+    auto c = sonde({"code", "0"});
+    c.dossier = chaine(racine / "absent");
+    EXPECT_FALSE(plateforme::executer_programme(c).ok());
+    EXPECT_FALSE(plateforme::demarrer_programme(c).ok());
+}
+
+// Un PowerShell qui écrit « [] » et se termine, son petit-enfant gardant la sortie ouverte :
+// la capture suit le programme, pas le petit-enfant.
+TEST(ExecuterProgramme, PetitEnfantQuiGardeLaSortieOuverte) {
+    for (const auto delai : {std::optional<std::chrono::milliseconds>(),
+                             std::optional<std::chrono::milliseconds>(std::chrono::seconds(60))}) {
+        SCOPED_TRACE(delai ? "avec délai" : "sans délai");
+        const auto debut = std::chrono::steady_clock::now();
+        const auto r = plateforme::executer_programme(sonde({"petit-enfant", "15000"}), delai);
+        ASSERT_TRUE(r.ok()) << r.message();
+        ASSERT_TRUE(r->termine.has_value());
+        EXPECT_EQ(r->termine->code, 0);
+        EXPECT_EQ(r->termine->sortie, "[]");
+        EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(8));
+    }
+}
+
+// Un programme long lancé par un autre fil ne garde que ses trois flux : ni le tube qu'un
+// autre a laissé héritable, ni les tubes d'une capture rapide lancée pendant qu'il tourne.
+TEST(ExecuterProgramme, UnProgrammeLongNeGardeQueSesFlux) {
+    soutien::TubeHeritable tube;
+    ASSERT_TRUE(tube.ouvert());
+    std::optional<Resultat<plateforme::Processus>> long_;
+    std::thread([&] { long_ = plateforme::demarrer_programme(sonde({"dormir", "8000"})); }).join();
+    ASSERT_TRUE(long_ && long_->ok()) << long_->message();
+    auto& processus = **long_;
+
+    const auto sortie = executer(sonde({"echo", "rapide"}));
+    EXPECT_EQ(sortie.code, 0);
+    EXPECT_EQ(sortie.sortie, "rapide\n");
+    tube.fermer_ecriture();
+    EXPECT_TRUE(tube.fin_vue_dans(std::chrono::seconds(3)));
+    auto fini = processus.est_termine();
+    ASSERT_TRUE(fini.ok());
+    EXPECT_FALSE(*fini) << "le programme long devait encore tourner";
+    EXPECT_TRUE(processus.terminer().ok());
+    (void)processus.attendre();
+}
+
+// Un nom sans chemin ne se prend jamais d'une entrée vide ou relative de PATH, qui désigne
+// le dossier courant.
+TEST(ExecuterProgramme, PathSansDossierCourant) {
+    if (!soutien::programmes_cherches_dans_path()) {
+        GTEST_SKIP() << "Windows : les programmes sont lancés par leur chemin complet";
+    }
+    soutien::DossierTemporaire courant, ailleurs;
+    const std::string nom = "velmora-sonde-essai";
+    std::filesystem::create_directories(courant / "relatif");
+    for (const auto& d : {courant.chemin(), courant / "relatif", ailleurs.chemin()}) {
+        std::filesystem::copy_file(VELMORA_SONDE, d / nom);
+    }
+    const auto path = plateforme::variable_environnement("PATH");
+    const auto avant = std::filesystem::current_path();
+    std::filesystem::current_path(courant.chemin());
+    const std::string vide = chaine(courant / "vide").octets;
+    struct Cas {
+        std::string path;
+        bool trouve;
+    };
+    for (const Cas& cas :
+         std::vector<Cas>{{vide + ":", false},
+                          {":" + vide, false},
+                          {vide + "::/nulle-part", false},
+                          {".", false},
+                          {"relatif", false},
+                          {"./relatif:" + vide, false},
+                          {"", false},
+                          {vide + "::" + chaine(ailleurs.chemin()).octets, true}}) {
+        SCOPED_TRACE("PATH=" + cas.path);
+        plateforme::definir_variable_environnement("PATH", ChaineSysteme{cas.path});
+        Commande c;
+        c.programme = ChaineSysteme{nom};
+        c.arguments = {ChaineSysteme{"code"}, ChaineSysteme{"7"}};
+        const auto r = plateforme::executer_programme(c);
+        auto p = plateforme::demarrer_programme(c);
+        if (cas.trouve) {
+            ASSERT_TRUE(r.ok()) << r.message();
+            EXPECT_EQ(r->termine->code, 7);
+            ASSERT_TRUE(p.ok()) << p.message();
+            EXPECT_EQ(*p->attendre(), 7);
+        } else {
+            const auto absent = plateforme::texte_erreur_systeme(plateforme::code_fichier_absent());
+            EXPECT_EQ(r.message(), absent);
+            EXPECT_EQ(p.message(), absent);
+        }
+    }
+    plateforme::definir_variable_environnement("PATH", path);
+    std::filesystem::current_path(avant);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <thread>
 
 #include "elevation/elevation.hpp"
+#include "elevation/scripts.hpp"
 #include "installateur/installateur.hpp"
 #include "plateforme/plateforme.hpp"
 #include "soutien/dossier_temporaire.hpp"
+#include "soutien/programmes.hpp"
 #include "soutien/scenario_lancement.hpp"
 
 namespace velmora::elevation {
@@ -39,11 +41,12 @@ std::string refus_unique(const std::vector<Evenement>& recus) {
 
 TEST(Lancement, ScriptDElevationAuCaracterePres) {
     const std::string retrait(12, ' ');
-    const std::string attendu =
-        "\n" + retrait + "$ErrorActionPreference = 'Stop'\n" + retrait +
-        "$processus = Start-Process -FilePath $env:VELMORA_EXECUTABLE -Verb RunAs -ArgumentList "
-        "@('--interne', $env:VELMORA_DEMANDE) -PassThru -Wait\n" +
-        retrait + "exit $processus.ExitCode\n" + std::string(8, ' ');
+    const std::string attendu = "\n" + retrait + "$ErrorActionPreference = 'Stop'\n" + retrait +
+                                "$processus = Start-Process -FilePath $env:VELMORA_EXECUTABLE "
+                                "-Verb RunAs -WindowStyle Hidden "
+                                "-ArgumentList "
+                                "@('--interne', $env:VELMORA_DEMANDE) -PassThru -Wait\n" +
+                                retrait + "exit $processus.ExitCode\n" + std::string(8, ' ');
     EXPECT_EQ(script_elevation, attendu);
 }
 
@@ -62,6 +65,7 @@ TEST(Lancement, ConsentementAccordeInstallateurReelQuiRefuse) {
     for (const auto& appel : journal) {
         EXPECT_EQ(appel.script, "elevation");
         EXPECT_TRUE(appel.arguments_conformes);
+        EXPECT_TRUE(soutien::lance_depuis_le_systeme(appel));
         EXPECT_EQ(appel.variables.at("VELMORA_EXECUTABLE"),
                   plateforme::chemin_executable()->octets);
         auto demande = installateur::decoder_demande(appel.variables.at("VELMORA_DEMANDE"));
@@ -96,6 +100,8 @@ TEST(Lancement, LaLimiteNeCompteQueJusquAuNonce) {
     ASSERT_EQ(journal.size(), 2u);
     EXPECT_EQ(journal[1].script, "inventaire");
     EXPECT_TRUE(journal[1].variables.empty());
+    // L'inventaire de l'installateur élevé, lui aussi depuis le dossier système.
+    for (const auto& appel : journal) EXPECT_TRUE(soutien::lance_depuis_le_systeme(appel));
 }
 
 TEST(Lancement, ConsentementRefuse) {

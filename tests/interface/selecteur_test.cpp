@@ -1,9 +1,11 @@
 #include "interface/selecteur.hpp"
+#include "interface/scripts.hpp"
 
 #include <gtest/gtest.h>
 
 #include "plateforme/plateforme.hpp"
 #include "soutien/dossier_temporaire.hpp"
+#include "soutien/programmes.hpp"
 #include "soutien/scenario_lancement.hpp"
 
 namespace velmora::interface {
@@ -48,6 +50,7 @@ TEST(Selecteur, SortiesDePowershell) {
         EXPECT_EQ(journal[0].script, "selecteur");
         EXPECT_TRUE(journal[0].arguments_conformes);
         EXPECT_TRUE(journal[0].variables.empty());
+        EXPECT_TRUE(soutien::lance_depuis_le_systeme(journal[0]));
     }
 }
 

@@ -10,9 +10,10 @@ namespace {
 const std::string usage =
     "Utilise velmora-usb, velmora-usb --lister ou velmora-usb --verifier IMAGE.img.gz.\n";
 
-plateforme::SortieProgramme lancer(std::vector<std::string> arguments) {
+plateforme::SortieProgramme lancer(std::vector<std::string> arguments, std::uint32_t drapeaux = 0) {
     plateforme::Commande commande;
     commande.programme = depuis_utf8(VELMORA_USB);
+    commande.drapeaux = drapeaux;
     for (auto& a : arguments) commande.arguments.push_back(ChaineSysteme{std::move(a)});
     auto execution = plateforme::executer_programme(commande);
     EXPECT_TRUE(execution.ok()) << (execution.ok() ? "" : execution.message());
@@ -53,6 +54,11 @@ TEST(LigneDeCommande, DemandeQuiNestPasDuTexteEstRefusee) {
     EXPECT_EQ(sortie.code, 1);
     EXPECT_EQ(sortie.erreur, "Demande invalide.\n");
     EXPECT_EQ(sortie.sortie, "");
+    // Sous Windows, une console cachée à lui seul, qu'il quitte aussitôt : l'erreur redirigée
+    // arrive quand même.
+    const auto seul = lancer({"--interne", "\xED\xA0\x80"}, plateforme::creer_sans_fenetre);
+    EXPECT_EQ(seul.code, 1);
+    EXPECT_EQ(seul.erreur, "Demande invalide.\n");
 }
 
 TEST(LigneDeCommande, FluxRedirigeRecoitDeLUtf8SansMarque) {

@@ -72,6 +72,10 @@ std::vector<AppelRecu> lire_journal(const std::filesystem::path& journal) {
                 appel.script = valeur;
             } else if (cle == "arguments") {
                 appel.arguments_conformes = valeur == "conformes";
+            } else if (cle == "modules") {
+                appel.modules = decoder_pourcent(valeur);
+            } else if (cle == "dossier") {
+                appel.dossier = decoder_pourcent(valeur);
             } else {
                 appel.variables[cle] = decoder_pourcent(valeur);
             }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ Reponse reponse_volumes(std::string json);
 struct AppelRecu {
     std::string script;  // reconnu, ou "inconnu"
     bool arguments_conformes = false;
+    std::optional<std::string> modules;            // PSModulePath, s'il était défini
+    std::string dossier;                           // le dossier de travail
     std::map<std::string, std::string> variables;  // celles des scripts, décodées
 };
 

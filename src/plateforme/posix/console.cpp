@@ -31,6 +31,8 @@ void ecrire_erreur(std::string_view utf8) {
     ecrire_descripteur(STDERR_FILENO, utf8);
 }
 
+void quitter_console_a_soi_seul() {}
+
 std::string texte_erreur_systeme(std::uint32_t code) {
     char tampon[256];
     // strerror_r de GNU rend un pointeur, pas forcément vers le tampon.

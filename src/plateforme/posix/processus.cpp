@@ -3,9 +3,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -98,32 +101,100 @@ Resultat<int> attendre_pid(pid_t pid) {
     }
 }
 
-// Lance le programme ; `sorties` : descripteurs pour 1 et 2, ou -1 pour le périphérique nul.
+bool est_executable(const std::string& chemin) {
+    struct stat infos {};
+    return ::access(chemin.c_str(), X_OK) == 0 && ::stat(chemin.c_str(), &infos) == 0 &&
+           S_ISREG(infos.st_mode);
+}
+
+// Un nom sans « / » se cherche dans les seuls dossiers absolus de PATH : une entrée vide ou
+// relative désignerait le dossier courant, où n'importe qui peut avoir déposé un programme.
+// Un chemin relatif est rendu absolu avant que le programme ne change de dossier.
+Resultat<std::string> programme_a_lancer(const Commande& commande) {
+    const std::string& nom = commande.programme.octets;
+    if (nom.empty()) return echec(texte_erreur_systeme(ENOENT));
+    if (nom.find('/') != std::string::npos) {
+        if (nom.front() == '/' || !commande.dossier) return nom;
+        std::string courant(PATH_MAX, '\0');
+        if (::getcwd(courant.data(), courant.size()) == nullptr) {
+            return echec(texte_derniere_erreur());
+        }
+        courant.resize(std::strlen(courant.c_str()));
+        return courant + "/" + nom;
+    }
+    std::string liste;
+    if (const char* path = ::getenv("PATH")) {
+        liste = path;
+    } else {
+        liste.resize(::confstr(_CS_PATH, nullptr, 0));
+        ::confstr(_CS_PATH, liste.data(), liste.size());
+        liste.resize(std::strlen(liste.c_str()));
+    }
+    int erreur = ENOENT;
+    std::size_t debut = 0;
+    while (debut <= liste.size()) {
+        const auto fin = std::min(liste.find(':', debut), liste.size());
+        const std::string dossier = liste.substr(debut, fin - debut);
+        debut = fin + 1;
+        if (dossier.empty() || dossier.front() != '/') continue;
+        const std::string candidat = dossier + (dossier.back() == '/' ? "" : "/") + nom;
+        if (est_executable(candidat)) return candidat;
+        if (::access(candidat.c_str(), F_OK) == 0) erreur = EACCES;
+    }
+    return echec(texte_erreur_systeme(static_cast<std::uint32_t>(erreur)));
+}
+
+// Les actions du fils entre fork et exec, sans rien qui ne soit sûr à ce moment-là (glibc) :
+// entrée sur le périphérique nul, les deux sorties, le dossier de travail, et tout autre
+// descripteur fermé, même ceux qu'une bibliothèque aurait ouverts sans O_CLOEXEC.
+struct Actions {
+    posix_spawn_file_actions_t a;
+    bool pretes = false;
+    ~Actions() {
+        if (pretes) ::posix_spawn_file_actions_destroy(&a);
+    }
+};
+
+Succes preparer_actions(Actions& actions, const Commande& commande, int sortie, int erreur) {
+    if (int e = ::posix_spawn_file_actions_init(&actions.a); e != 0) {
+        return echec(texte_erreur_systeme(static_cast<std::uint32_t>(e)));
+    }
+    actions.pretes = true;
+    posix_spawn_file_actions_t* a = &actions.a;
+    int e = ::posix_spawn_file_actions_addopen(a, 0, "/dev/null", O_RDONLY, 0);
+    if (e == 0) {
+        e = sortie >= 0 ? ::posix_spawn_file_actions_adddup2(a, sortie, 1)
+                        : ::posix_spawn_file_actions_addopen(a, 1, "/dev/null", O_WRONLY, 0);
+    }
+    if (e == 0) {
+        e = erreur >= 0 ? ::posix_spawn_file_actions_adddup2(a, erreur, 2)
+                        : ::posix_spawn_file_actions_addopen(a, 2, "/dev/null", O_WRONLY, 0);
+    }
+    if (e == 0 && commande.dossier) {
+        if (contient_nul(commande.dossier->octets) || commande.dossier->octets.empty()) {
+            return echec("Le dossier de travail du programme est invalide.");
+        }
+        e = ::posix_spawn_file_actions_addchdir_np(a, commande.dossier->octets.c_str());
+    }
+    if (e == 0) e = ::posix_spawn_file_actions_addclosefrom_np(a, 3);
+    if (e != 0) return echec(texte_erreur_systeme(static_cast<std::uint32_t>(e)));
+    return {};
+}
+
+// Lance le programme ; `sortie`, `erreur` : descripteurs pour 1 et 2, ou -1 pour le
+// périphérique nul.
 Resultat<pid_t> lancer(const Commande& commande, int sortie, int erreur) {
     auto args = arguments_c(commande);
     if (!args) return args.echec();
     auto env = environnement_c(commande);
     if (!env) return env.echec();
-
-    posix_spawn_file_actions_t actions;
-    if (int e = ::posix_spawn_file_actions_init(&actions); e != 0) {
-        return echec(texte_erreur_systeme(static_cast<std::uint32_t>(e)));
-    }
-    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (sortie >= 0) {
-        ::posix_spawn_file_actions_adddup2(&actions, sortie, 1);
-    } else {
-        ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    }
-    if (erreur >= 0) {
-        ::posix_spawn_file_actions_adddup2(&actions, erreur, 2);
-    } else {
-        ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    }
+    auto programme = programme_a_lancer(commande);
+    if (!programme) return programme.echec();
+    Actions actions;
+    if (auto r = preparer_actions(actions, commande, sortie, erreur); !r) return r.echec();
     pid_t pid = 0;
-    const int e = ::posix_spawnp(&pid, args->chaines[0].c_str(), &actions, nullptr, args->fige(),
-                                 env->fige());
-    ::posix_spawn_file_actions_destroy(&actions);
+    const int e =
+        ::posix_spawn(&pid, programme->c_str(), &actions.a, nullptr, args->fige(), env->fige());
     if (e != 0) return echec(texte_erreur_systeme(static_cast<std::uint32_t>(e)));
     return pid;
 }
@@ -143,39 +214,6 @@ int millisecondes_restantes(std::optional<Horloge::time_point> fin) {
     return reste.count() > INT_MAX ? INT_MAX : static_cast<int>(reste.count());
 }
 
-// Lit les deux tubes jusqu'à leur fin, ou jusqu'à l'échéance (faux alors).
-Resultat<bool> vider_tubes(int fds[2], std::string* textes[2],
-                           std::optional<Horloge::time_point> fin) {
-    bool ouverts[2] = {true, true};
-    char tampon[65536];
-    while (ouverts[0] || ouverts[1]) {
-        pollfd attente[2];
-        nfds_t n = 0;
-        int quels[2];
-        for (int i = 0; i < 2; ++i) {
-            if (!ouverts[i]) continue;
-            attente[n] = pollfd{fds[i], POLLIN, 0};
-            quels[n++] = i;
-        }
-        const int prets = ::poll(attente, n, millisecondes_restantes(fin));
-        if (prets < 0) {
-            if (errno == EINTR) continue;
-            return echec(texte_derniere_erreur());
-        }
-        if (prets == 0) return false;
-        for (nfds_t j = 0; j < n; ++j) {
-            if (attente[j].revents == 0) continue;
-            const int i = quels[j];
-            const ssize_t lus = ::read(fds[i], tampon, sizeof tampon);
-            if (lus < 0 && errno == EINTR) continue;
-            if (lus < 0) return echec(texte_derniere_erreur());
-            if (lus == 0) ouverts[i] = false;
-            textes[i]->append(tampon, static_cast<std::size_t>(lus));
-        }
-    }
-    return true;
-}
-
 // Attend la fin du programme jusqu'à l'échéance ; rien quand elle est passée.
 Resultat<std::optional<int>> attendre_jusqua(pid_t pid, std::optional<Horloge::time_point> fin) {
     if (!fin) {
@@ -193,6 +231,88 @@ Resultat<std::optional<int>> attendre_jusqua(pid_t pid, std::optional<Horloge::t
     }
 }
 
+// Sans réponse de `waitpid` : un programme encore en cours.
+Resultat<std::optional<int>> essayer_attente(pid_t pid) {
+    for (;;) {
+        int statut = 0;
+        const pid_t r = ::waitpid(pid, &statut, WNOHANG);
+        if (r == pid) return std::optional<int>(static_cast<int>(code_de_sortie(statut)));
+        if (r == 0) return std::optional<int>();
+        if (errno != EINTR) return echec(texte_derniere_erreur());
+    }
+}
+
+// Lit au plus une fois ce que le tube offre ; faux à sa fin.
+Resultat<bool> lire_morceau(int fd, std::string& texte) {
+    char tampon[65536];
+    for (;;) {
+        const ssize_t lus = ::read(fd, tampon, sizeof tampon);
+        if (lus < 0 && errno == EINTR) continue;
+        if (lus < 0) return echec(texte_derniere_erreur());
+        texte.append(tampon, static_cast<std::size_t>(lus));
+        return lus > 0;
+    }
+}
+
+// Ce que le tube contient à cet instant, sans attendre la suite : un petit-enfant qui garde
+// le bout d'écriture ne retient personne.
+Succes prendre_reste(int fd, std::string& texte) {
+    int dispo = 0;
+    if (::ioctl(fd, FIONREAD, &dispo) != 0) return echec(texte_derniere_erreur());
+    std::size_t reste = static_cast<std::size_t>(dispo);
+    char tampon[65536];
+    while (reste > 0) {
+        const ssize_t lus = ::read(fd, tampon, std::min(reste, sizeof tampon));
+        if (lus < 0 && errno == EINTR) continue;
+        if (lus < 0) return echec(texte_derniere_erreur());
+        if (lus == 0) break;
+        texte.append(tampon, static_cast<std::size_t>(lus));
+        reste -= static_cast<std::size_t>(lus);
+    }
+    return {};
+}
+
+// Tant qu'un tube reste ouvert, la fin du programme est regardée à chaque tour, et au moins
+// toutes les 50 ms : c'est elle qu'on attend, pas la fin des tubes.
+constexpr int tour_ms = 50;
+
+// Vide les deux tubes jusqu'à la fin du programme, puis prend leur reste. Rien quand
+// l'échéance passe avant.
+Resultat<std::optional<int>> suivre(pid_t pid, int fds[2], std::string* textes[2],
+                                    std::optional<Horloge::time_point> fin) {
+    bool ouverts[2] = {true, true};
+    for (;;) {
+        auto code = essayer_attente(pid);
+        if (!code) return code.echec();
+        if (*code) {
+            for (int i = 0; i < 2; ++i) {
+                if (!ouverts[i]) continue;
+                if (auto r = prendre_reste(fds[i], *textes[i]); !r) return r.echec();
+            }
+            return code;
+        }
+        if (!ouverts[0] && !ouverts[1]) return attendre_jusqua(pid, fin);
+        const int reste = millisecondes_restantes(fin);
+        if (reste == 0) return std::optional<int>();
+        pollfd attente[2];
+        nfds_t n = 0;
+        int quels[2];
+        for (int i = 0; i < 2; ++i) {
+            if (!ouverts[i]) continue;
+            attente[n] = pollfd{fds[i], POLLIN, 0};
+            quels[n++] = i;
+        }
+        const int prets = ::poll(attente, n, reste < 0 ? tour_ms : std::min(reste, tour_ms));
+        if (prets < 0 && errno != EINTR) return echec(texte_derniere_erreur());
+        for (nfds_t j = 0; prets > 0 && j < n; ++j) {
+            if (attente[j].revents == 0) continue;
+            auto encore = lire_morceau(fds[quels[j]], *textes[quels[j]]);
+            if (!encore) return encore.echec();
+            ouverts[quels[j]] = *encore;
+        }
+    }
+}
+
 }  // namespace
 
 Resultat<ExecutionProgramme> executer_programme(const Commande& commande,
@@ -206,28 +326,22 @@ Resultat<ExecutionProgramme> executer_programme(const Commande& commande,
 
     auto pid = lancer(commande, tube_sortie->second.fd, tube_erreur->second.fd);
     if (!pid) return pid.echec();
-    // Nos copies des bouts d'écriture fermées, la fin du programme ferme les tubes.
+    // Nos bouts d'écriture fermés : seuls le programme et ce qu'il lance les tiennent.
     tube_sortie->second.fermer();
     tube_erreur->second.fermer();
 
     SortieProgramme resultat;
     int fds[2] = {tube_sortie->first.fd, tube_erreur->first.fd};
     std::string* textes[2] = {&resultat.sortie, &resultat.erreur};
-    auto vides = vider_tubes(fds, textes, fin);
-    std::optional<int> code;
-    if (vides && *vides) {
-        auto fini = attendre_jusqua(*pid, fin);
-        if (!fini) return fini.echec();
-        code = *fini;
-    }
-    if (!code) {
+    auto code = suivre(*pid, fds, textes, fin);
+    if (!code || !*code) {
         // Délai passé ou lecture impossible : le programme ne reste pas derrière nous.
         ::kill(*pid, SIGKILL);
         (void)attendre_pid(*pid);
-        if (!vides) return vides.echec();
+        if (!code) return code.echec();
         return ExecutionProgramme{};
     }
-    resultat.code = *code;
+    resultat.code = **code;
     return ExecutionProgramme{std::move(resultat)};
 }
 
@@ -276,6 +390,10 @@ Resultat<Processus> demarrer_programme(const Commande& commande) {
     auto etat = std::make_unique<Processus::Etat>();
     etat->pid = *pid;
     return Processus(std::move(etat));
+}
+
+Resultat<ChaineSysteme> dossier_systeme() {
+    return depuis_utf8("/");
 }
 
 Resultat<ChaineSysteme> chemin_powershell() {

@@ -57,6 +57,14 @@ void ecrire_erreur(std::string_view utf8) {
     ecrire_poignee(STD_ERROR_HANDLE, utf8);
 }
 
+void quitter_console_a_soi_seul() {
+    // Deux places suffisent : au-delà, le nombre rendu est celui qu'il faudrait, donc plus d'un.
+    DWORD attaches[2];
+    const DWORD n = ::GetConsoleProcessList(attaches, 2);
+    // Sinon, fermer cette fenêtre noire arrêterait le programme, même en pleine écriture.
+    if (console_a_soi_seul(n)) ::FreeConsole();
+}
+
 std::string texte_erreur_systeme(std::uint32_t code) {
     wchar_t* tampon = nullptr;
     const DWORD n = ::FormatMessageW(

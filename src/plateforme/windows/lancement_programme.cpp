@@ -141,6 +141,13 @@ Resultat<Poignee> lancer(const Commande& commande, std::array<HANDLE, 3> flux) {
         bloc = std::move(*b);
         drapeaux |= CREATE_UNICODE_ENVIRONMENT;
     }
+    std::wstring dossier;
+    if (commande.dossier) {
+        dossier = vers_utf16(commande.dossier->octets);
+        if (dossier.empty() || contient_nul(dossier)) {
+            return echec("Le dossier de travail du programme est invalide.");
+        }
+    }
     ListeAttributs attributs;
     if (auto r = restreindre_heritage(attributs, flux); !r) return r.echec();
 
@@ -154,7 +161,8 @@ Resultat<Poignee> lancer(const Commande& commande, std::array<HANDLE, 3> flux) {
     PROCESS_INFORMATION info{};
     // Le chemin complet en premier paramètre : aucune recherche du programme par Windows.
     if (!::CreateProcessW(programme.c_str(), ligne->data(), nullptr, nullptr, TRUE, drapeaux,
-                          bloc.empty() ? nullptr : bloc.data(), nullptr, &demarrage.StartupInfo,
+                          bloc.empty() ? nullptr : bloc.data(),
+                          dossier.empty() ? nullptr : dossier.c_str(), &demarrage.StartupInfo,
                           &info)) {
         return echec(texte_derniere_erreur());
     }

@@ -86,35 +86,71 @@ Succes recolter(Tube& t) {
     return lancer_lecture(t);
 }
 
-// Annule une lecture encore en cours avant que son tampon ne disparaisse.
+// Annule une lecture encore en cours avant que son tampon ne disparaisse ; ce qu'elle avait
+// déjà reçu est gardé.
 void annuler(Tube& t) {
     if (!t.en_cours) return;
     DWORD lus = 0;
-    ::CancelIoEx(t.lecture.h, &t.recouvrement);
-    ::GetOverlappedResult(t.lecture.h, &t.recouvrement, &lus, TRUE);
+    if (!HasOverlappedIoCompleted(&t.recouvrement)) ::CancelIoEx(t.lecture.h, &t.recouvrement);
+    if (::GetOverlappedResult(t.lecture.h, &t.recouvrement, &lus, TRUE)) {
+        t.texte->append(t.tampon.data(), lus);
+    }
     t.en_cours = false;
 }
 
-// Lit les deux tubes jusqu'à leur fin, ou jusqu'à l'échéance (faux alors).
-Resultat<bool> vider_tubes(Tube (&tubes)[2], std::optional<Horloge::time_point> fin) {
+// Le programme fini : ce que le tube contient à cet instant, sans attendre la suite (un
+// petit-enfant qui garde le bout d'écriture ne retient personne).
+Succes prendre_reste(Tube& t) {
+    annuler(t);
+    DWORD dispo = 0;
+    if (t.fini || !::PeekNamedPipe(t.lecture.h, nullptr, 0, nullptr, &dispo, nullptr)) return {};
+    while (dispo > 0) {
+        // Les octets sont là : la lecture se termine aussitôt.
+        ::ResetEvent(t.evenement.h);
+        const DWORD n = std::min<DWORD>(dispo, static_cast<DWORD>(t.tampon.size()));
+        DWORD lus = 0;
+        if (!::ReadFile(t.lecture.h, t.tampon.data(), n, nullptr, &t.recouvrement) &&
+            ::GetLastError() != ERROR_IO_PENDING) {
+            if (::GetLastError() == ERROR_BROKEN_PIPE) return {};
+            return echec(texte_derniere_erreur());
+        }
+        if (!::GetOverlappedResult(t.lecture.h, &t.recouvrement, &lus, TRUE)) {
+            if (::GetLastError() == ERROR_BROKEN_PIPE) return {};
+            return echec(texte_derniere_erreur());
+        }
+        if (lus == 0) return {};
+        t.texte->append(t.tampon.data(), lus);
+        dispo -= std::min(dispo, lus);
+    }
+    return {};
+}
+
+// Vide les deux tubes jusqu'à la fin du programme, puis prend leur reste : c'est la fin du
+// programme qu'on attend, pas celle des tubes. Faux quand l'échéance passe avant.
+Resultat<bool> suivre(HANDLE processus, Tube (&tubes)[2], std::optional<Horloge::time_point> fin) {
     for (auto& t : tubes) {
         if (auto r = lancer_lecture(t); !r) return r.echec();
     }
     for (;;) {
-        HANDLE evenements[2];
-        Tube* quels[2];
-        DWORD n = 0;
+        // Le processus en tête : un tube toujours prêt ne cache pas sa fin.
+        HANDLE attente[3] = {processus};
+        Tube* quels[3] = {nullptr};
+        DWORD n = 1;
         for (auto& t : tubes) {
             if (t.en_cours) {
-                evenements[n] = t.evenement.h;
+                attente[n] = t.evenement.h;
                 quels[n++] = &t;
             }
         }
-        if (n == 0) return true;
-        const DWORD r =
-            ::WaitForMultipleObjects(n, evenements, FALSE, millisecondes_restantes(fin));
+        const DWORD r = ::WaitForMultipleObjects(n, attente, FALSE, millisecondes_restantes(fin));
         if (r == WAIT_TIMEOUT) return false;
         if (r >= WAIT_OBJECT_0 + n) return echec(texte_derniere_erreur());
+        if (r == WAIT_OBJECT_0) {
+            for (auto& t : tubes) {
+                if (auto ok = prendre_reste(t); !ok) return ok.echec();
+            }
+            return true;
+        }
         if (auto ok = recolter(*quels[r - WAIT_OBJECT_0]); !ok) return ok.echec();
     }
 }
@@ -161,22 +197,16 @@ Resultat<ExecutionProgramme> executer_programme(const Commande& commande,
 
     auto processus = windows::lancer(commande, {nul->h, tubes[0].ecriture.h, tubes[1].ecriture.h});
     if (!processus) return processus.echec();
-    // Nos copies fermées, la fin du programme ferme les tubes.
+    // Nos copies fermées : seuls le programme et ce qu'il lance tiennent les tubes.
     nul->fermer();
     for (auto& t : tubes) t.ecriture.fermer();
 
-    auto vides = vider_tubes(tubes, fin);
-    bool fini = false;
-    if (vides && *vides) {
-        const DWORD r = ::WaitForSingleObject(processus->h, millisecondes_restantes(fin));
-        if (r == WAIT_FAILED) vides = echec(texte_derniere_erreur());
-        fini = r == WAIT_OBJECT_0;
-    }
-    if (!fini) {
+    auto fini = suivre(processus->h, tubes, fin);
+    if (!fini || !*fini) {
         // Délai passé ou lecture impossible : le programme ne reste pas derrière nous.
         (void)arreter(processus->h);
         for (auto& t : tubes) annuler(t);
-        if (!vides) return vides.echec();
+        if (!fini) return fini.echec();
         return ExecutionProgramme{};
     }
     auto code = code_de_sortie(processus->h);
@@ -225,15 +255,19 @@ Resultat<Processus> demarrer_programme(const Commande& commande) {
     return Processus(std::move(etat));
 }
 
-Resultat<ChaineSysteme> chemin_powershell() {
+Resultat<ChaineSysteme> dossier_systeme() {
     wchar_t dossier[MAX_PATH + 1];
     const UINT n = ::GetSystemDirectoryW(dossier, MAX_PATH + 1);
     if (n == 0 || n > MAX_PATH) return echec(texte_derniere_erreur());
+    return ChaineSysteme{windows::vers_wtf8(std::wstring_view(dossier, n))};
+}
+
+Resultat<ChaineSysteme> chemin_powershell() {
+    auto dossier = dossier_systeme();
+    if (!dossier) return dossier.echec();
     // Jamais la recherche habituelle : elle regarde d'abord le dossier de l'exécutable, où
     // un powershell.exe déposé tournerait avec nos droits.
-    const std::wstring chemin =
-        std::wstring(dossier, n) + L"\\WindowsPowerShell\\v1.0\\powershell.exe";
-    return ChaineSysteme{windows::vers_wtf8(chemin)};
+    return ChaineSysteme{dossier->octets + "\\WindowsPowerShell\\v1.0\\powershell.exe"};
 }
 
 Resultat<ChaineSysteme> chemin_executable() {

@@ -18,10 +18,12 @@
 // Journal : VELMORA_SCENARIO suivi de « .journal ». Chaque appel y ajoute, avant de répondre,
 // une ligne :
 //
-//   appel script=NOM|inconnu arguments=conformes|non-conformes [VARIABLE=valeur]...
+//   appel script=NOM|inconnu arguments=conformes|non-conformes [modules=PSModulePath]
+//         dossier=DOSSIER [VARIABLE=valeur]...
 //
-// avec chaque variable du script présente dans l'environnement (liste `variables`) ; les
-// valeurs sont codées en pourcent (octets hors de « ! » à « ~ », et « % »). Le numéro de
+// avec PSModulePath s'il est défini, le dossier de travail, et chaque variable du script
+// présente dans l'environnement (liste `variables`) ; les valeurs sont codées en pourcent
+// (octets hors de « ! » à « ~ », et « % »). Le numéro de
 // l'appel est le nombre de lignes déjà au journal : les appels se suivent, ils ne se
 // chevauchent pas.
 //
@@ -39,12 +41,13 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "disques/scripts.hpp"
-#include "elevation/elevation.hpp"
-#include "interface/selecteur.hpp"
+#include "elevation/scripts.hpp"
+#include "interface/scripts.hpp"
 #include "plateforme/plateforme.hpp"
 #include "soutien/codage_pourcent.hpp"
 #include "soutien/faux_powershell/lancements.hpp"
@@ -146,6 +149,13 @@ int main(int argc, char** argv) {
     conformes = conformes && arguments[1].octets == option;
     std::string ligne = "appel script=" + (recu ? recu->nom : std::string("inconnu")) +
                         " arguments=" + (conformes ? "conformes" : "non-conformes");
+    if (auto modules = plateforme::variable_environnement("PSModulePath")) {
+        ligne += " modules=" + velmora::soutien::coder_pourcent(modules->octets);
+    }
+    std::error_code erreur_dossier;
+    const auto dossier = fs::current_path(erreur_dossier).u8string();
+    ligne +=
+        " dossier=" + velmora::soutien::coder_pourcent(std::string(dossier.begin(), dossier.end()));
     std::vector<std::string> presentes;
     for (const auto& v : variables) {
         if (auto valeur = plateforme::variable_environnement(v)) {

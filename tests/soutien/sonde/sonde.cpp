@@ -5,13 +5,19 @@
 //   code N           se termine avec le code N
 //   dormir MS        attend MS millisecondes
 //   entree           lit l'entrée standard jusqu'à sa fin et écrit le nombre d'octets lus
+//   dossier [FICHIER]  le dossier de travail, codé en pourcent, sur la sortie ou dans FICHIER
+//   petit-enfant MS  écrit « [] », laisse un petit-enfant qui garde ses deux sorties ouvertes
+//                    MS millisecondes, et se termine aussitôt
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
 
 #include "plateforme/plateforme.hpp"
 #include "soutien/codage_pourcent.hpp"
+#include "soutien/sonde/petit_enfant.hpp"
 
 namespace plateforme = velmora::plateforme;
 using velmora::soutien::coder_pourcent;
@@ -25,6 +31,19 @@ int main(int argc, char** argv) {
         for (std::size_t i = 1; i < args.size(); ++i)
             sortie += coder_pourcent(args[i].octets) + "\n";
         plateforme::ecrire_sortie(sortie);
+        return 0;
+    }
+    if (mode == "dossier") {
+        const auto u8 = std::filesystem::current_path().u8string();
+        const std::string dossier = coder_pourcent(std::string(u8.begin(), u8.end()));
+        if (args.size() == 1) {
+            plateforme::ecrire_sortie(dossier);
+        } else {
+            const auto& f = args[1].octets;
+            std::ofstream(std::filesystem::path(std::u8string(f.begin(), f.end())),
+                          std::ios::binary)
+                << dossier;
+        }
         return 0;
     }
     if (args.size() != 2 && mode != "entree") return 101;
@@ -46,6 +65,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "code") return std::stoi(args[1].octets);
+    if (mode == "petit-enfant") {
+        plateforme::ecrire_sortie("[]");
+        return sonde::lancer_petit_enfant(std::stoll(args[1].octets)) ? 0 : 103;
+    }
     if (mode == "dormir") {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::stoll(args[1].octets)));
         return 0;
