@@ -22,7 +22,8 @@ rapport() { echo "$1 / $2" | bc -l | awk '{printf "%.3f", $1}'; }
 
 # Images réalistes (partition système pleine de vrais fichiers) quand l'outil d'exemple
 # sait les faire ; sinon les images simples, et le banc le dit.
-if "$construction/velmora-exemple" 2>&1 | grep -q -- --realiste; then
+usage_exemple="$("$construction/velmora-exemple" 2>&1 || true)"
+if [[ "$usage_exemple" == *--realiste* ]]; then
     option_realiste=(--realiste)
     echo "images : réalistes (velmora-exemple --realiste)"
 else
