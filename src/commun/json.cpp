@@ -24,24 +24,6 @@ int valeur_hex(char c) {
     return -1;
 }
 
-void ajouter_utf8(std::string& s, std::uint32_t c) {
-    if (c < 0x80) {
-        s.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        s.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        s.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        s.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        s.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 // Vrai si le nombre (hors de portée du type) est trop grand plutôt que trop petit : ordre de
 // grandeur décimal de ses chiffres significatifs et de son exposant.
 bool deborde_vers_le_haut(std::string_view lexeme) {
@@ -134,8 +116,10 @@ bool Lecteur::type_invalide(std::string_view attendu) {
         trouve = "string " + texte_debug(s);
         indice = pos_;
     } else if (c == '[' || c == '{') {
+        // Vu sur son premier caractère, pas encore lu : la faute se place sur le dernier
+        // caractère lu, ou sur ce premier caractère quand il ouvre sa ligne.
         trouve = c == '[' ? "sequence" : "map";
-        indice = pos_ + 1;
+        indice = pos_ == 0 || texte_[pos_ - 1] == '\n' ? pos_ + 1 : pos_;
     } else {
         return erreur_suivant("expected value");
     }
@@ -239,10 +223,16 @@ bool Lecteur::convertir(std::size_t debut, bool simple, bool negatif, Nombre& n)
         float f = 0;
         const auto r = std::from_chars(lexeme.data(), fin, f);
         if (r.ec == std::errc::result_out_of_range) {
-            if (deborde_vers_le_haut(lexeme)) return erreur("number out of range");
-            f = negatif ? -0.0f : 0.0f;
+            // Au-delà des flottants 32 bits mais pas des 64 bits : l'infini est le plus proche.
+            double d = 0;
+            const auto r64 = std::from_chars(lexeme.data(), fin, d);
+            if (r64.ec == std::errc::result_out_of_range && deborde_vers_le_haut(lexeme)) {
+                return erreur("number out of range");
+            }
+            const float limite =
+                deborde_vers_le_haut(lexeme) ? std::numeric_limits<float>::infinity() : 0.0f;
+            f = negatif ? -limite : limite;
         }
-        if (std::isinf(f)) return erreur("number out of range");
         n.flottant32 = f;
         n.flottant = f;
     } else {
@@ -400,40 +390,32 @@ bool Lecteur::echappement(std::string* sortie) {
 // ---------------------------------------------------------------------------------------------
 // Valeurs simples
 
-bool Lecteur::u64(std::uint64_t& valeur) {
+template <class T>
+bool Lecteur::entier(T& valeur, std::string_view attendu) {
     const int c = regarder_apres_blancs();
     if (c == -1) return erreur_suivant("EOF while parsing a value");
-    if (c != '-' && !(c >= '0' && c <= '9')) return type_invalide("u64");
+    if (c != '-' && !(c >= '0' && c <= '9')) return type_invalide(attendu);
     Nombre n{};
     if (!nombre(n, false)) return false;
-    if (n.sorte == Sorte::Flottant) {
-        return erreur("invalid type: floating point `" + texte_f64(n.flottant) + "`, expected u64");
+    const auto faute = [&](std::string_view sorte, std::string trouve) {
+        return erreur(std::string(sorte) + trouve + ", expected " + std::string(attendu));
+    };
+    const bool flottant = n.sorte == Sorte::Flottant;
+    // `-0` n'est pas un entier non signé : il se lit comme le flottant zéro négatif.
+    if (flottant || n.sorte == Sorte::Negatif) {
+        const bool zero_negatif = !flottant && n.entier == 0;
+        return faute(flottant || zero_negatif ? "invalid type: " : "invalid value: ",
+                     texte_trouve(flottant, true, n.entier, n.flottant));
     }
-    if (n.sorte == Sorte::Negatif && n.entier != 0) {
-        return erreur("invalid value: integer `-" + std::to_string(n.entier) + "`, expected u64");
+    if (n.entier > std::numeric_limits<T>::max()) {
+        return faute("invalid value: ", texte_trouve(false, false, n.entier, 0));
     }
-    valeur = n.sorte == Sorte::Negatif ? 0 : n.entier;
+    valeur = static_cast<T>(n.entier);
     return true;
 }
 
-bool Lecteur::u32(std::uint32_t& valeur) {
-    const int c = regarder_apres_blancs();
-    if (c == -1) return erreur_suivant("EOF while parsing a value");
-    if (c != '-' && !(c >= '0' && c <= '9')) return type_invalide("u32");
-    Nombre n{};
-    if (!nombre(n, false)) return false;
-    if (n.sorte == Sorte::Flottant) {
-        return erreur("invalid type: floating point `" + texte_f64(n.flottant) + "`, expected u32");
-    }
-    if (n.sorte == Sorte::Negatif && n.entier != 0) {
-        return erreur("invalid value: integer `-" + std::to_string(n.entier) + "`, expected u32");
-    }
-    if (n.sorte == Sorte::Positif && n.entier > std::numeric_limits<std::uint32_t>::max()) {
-        return erreur("invalid value: integer `" + std::to_string(n.entier) + "`, expected u32");
-    }
-    valeur = n.sorte == Sorte::Negatif ? 0 : static_cast<std::uint32_t>(n.entier);
-    return true;
-}
+template bool Lecteur::entier(std::uint32_t&, std::string_view);
+template bool Lecteur::entier(std::uint64_t&, std::string_view);
 
 bool Lecteur::f32(float& valeur) {
     const int c = regarder_apres_blancs();

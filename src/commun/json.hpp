@@ -36,7 +36,8 @@ class Ecrivain {
 void ecrire_chaine(std::string& sortie, std::string_view texte);
 // Forme la plus courte qui relit le même flottant 32 bits ; `null` s'il n'est pas fini.
 void ecrire_f32(std::string& sortie, float valeur);
-// Écriture d'un flottant 64 bits dans les descriptions de fautes : `1.5`, `512.0`, `1e300`.
+// Écriture d'un flottant 64 bits dans les descriptions de fautes, en chiffres décimaux sans
+// exposant et toujours avec une partie fractionnaire : `1.5`, `512.0`, `18446744073709552000.0`.
 std::string texte_f64(double valeur);
 
 // ---------------------------------------------------------------------------------------------
@@ -53,13 +54,14 @@ class Lecteur {
     explicit Lecteur(std::string_view texte) : texte_(texte) {}
 
     // Valeurs simples ; `attendu` nomme le type dans les descriptions de fautes.
-    bool u32(std::uint32_t& valeur);
-    bool u64(std::uint64_t& valeur);
+    bool u32(std::uint32_t& valeur) { return entier(valeur, "u32"); }
+    bool u64(std::uint64_t& valeur) { return entier(valeur, "u64"); }
     bool f32(float& valeur);
     bool chaine(std::string& valeur, std::string_view attendu = "a string");
     // `null` donne l'absence.
     bool option_chaine(std::optional<std::string>& valeur);
     bool unite();
+    // Saute une valeur quelconque, sans borne de profondeur : le saut n'empile rien.
     bool ignorer();
 
     // Tableau : `lire_element()` est appelé pour chaque élément, dans l'ordre.
@@ -115,6 +117,8 @@ class Lecteur {
     bool erreur_a(std::size_t indice, std::string description);
     bool erreur_suivant(std::string description);
     bool type_invalide(std::string_view attendu);
+    template <class T>
+    bool entier(T& valeur, std::string_view attendu);
 
     // Lexèmes.
     enum class Sorte { Positif, Negatif, Flottant };

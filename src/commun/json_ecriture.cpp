@@ -153,12 +153,7 @@ std::string texte_f64(double valeur) {
     std::string chiffres;
     int kk = 0;
     chiffres_courts(valeur, chiffres, kk);
-    const double a = std::fabs(valeur);
-    if (a < 1e-4 || a >= 1e16) {
-        exponentielle(s, chiffres, kk);
-    } else {
-        decimal(s, chiffres, kk);
-    }
+    decimal(s, chiffres, kk);
     return s;
 }
 
@@ -199,6 +194,7 @@ std::string texte_debug(std::string_view texte) {
 
 std::string texte_trouve(bool flottant, bool negatif, std::uint64_t entier, double valeur) {
     if (flottant) return "floating point `" + texte_f64(valeur) + "`";
+    if (negatif && entier == 0) return "floating point `-0`";
     return std::string("integer `") + (negatif && entier ? "-" : "") + std::to_string(entier) + "`";
 }
 

@@ -169,10 +169,11 @@ bool Lecteur::fin_variante() {
 
 // ---------------------------------------------------------------------------------------------
 
-// Saute une valeur quelconque sans récursion : une pile explicite des conteneurs ouverts.
+// Saute une valeur quelconque sans récursion : une pile explicite des conteneurs ouverts, sur le
+// tas, d'un octet par niveau. Rien n'est lu dans la valeur : la borne de profondeur ne s'y
+// applique pas.
 bool Lecteur::ignorer() {
     std::string pile;
-    const int profondeur_initiale = profondeur_;
     for (;;) {
         const int c = regarder_apres_blancs();
         bool ouvert = false;
@@ -187,7 +188,6 @@ bool Lecteur::ignorer() {
             ++pos_;
             if (!lire_chaine_brute(nullptr)) return false;
         } else if (c == '[' || c == '{') {
-            if (--profondeur_ == 0) return erreur_suivant("recursion limit exceeded");
             ++pos_;
             pile.push_back(static_cast<char>(c));
             ouvert = true;
@@ -196,15 +196,11 @@ bool Lecteur::ignorer() {
         }
         // Remonte les conteneurs achevés jusqu'à la prochaine valeur à lire.
         for (;;) {
-            if (pile.empty()) {
-                profondeur_ = profondeur_initiale;
-                return true;
-            }
+            if (pile.empty()) return true;
             const bool tableau = pile.back() == '[';
             const int d = regarder_apres_blancs();
             if (d == (tableau ? ']' : '}')) {
                 ++pos_;
-                ++profondeur_;
                 pile.pop_back();
                 ouvert = false;
                 continue;

@@ -1,61 +1,57 @@
 #include "commun/texte.hpp"
 
+#include <array>
+#include <cstdint>
+
 namespace velmora {
 
 namespace {
 
+// Ce qu'annonce un octet de tête : la longueur de la séquence (0 s'il ne peut en commencer
+// aucune) et les bornes du deuxième octet, qui excluent les formes trop longues, les demi-paires
+// de substitution et ce qui dépasse U+10FFFF.
+struct Tete {
+    std::uint8_t longueur = 0;
+    unsigned char min2 = 0x80, max2 = 0xBF;
+};
+
+constexpr auto tetes = [] {
+    std::array<Tete, 256> t{};
+    for (int c = 0; c < 0x80; ++c) t[c].longueur = 1;
+    for (int c = 0xC2; c <= 0xDF; ++c) t[c].longueur = 2;
+    for (int c = 0xE0; c <= 0xEF; ++c) t[c].longueur = 3;
+    for (int c = 0xF0; c <= 0xF4; ++c) t[c].longueur = 4;
+    t[0xE0].min2 = 0xA0;
+    t[0xED].max2 = 0x9F;
+    t[0xF0].min2 = 0x90;
+    t[0xF4].max2 = 0x8F;
+    return t;
+}();
+
+// Octets de la séquence qui commence à `i` tant qu'elle est bien formée : sa longueur si elle
+// est complète, sinon son plus long préfixe valide (au moins 1).
+std::size_t prefixe_valide(std::string_view s, std::size_t i, std::size_t& attendu) {
+    const Tete t = tetes[static_cast<unsigned char>(s[i])];
+    attendu = t.longueur;
+    if (t.longueur <= 1) return 1;
+    const auto o = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    if (i + 1 >= s.size() || o(i + 1) < t.min2 || o(i + 1) > t.max2) return 1;
+    std::size_t k = 2;
+    while (k < t.longueur && i + k < s.size() && (o(i + k) & 0xC0) == 0x80) ++k;
+    return k;
+}
+
 // Longueur de la séquence valide qui commence à `i`, 0 si elle est invalide.
 std::size_t longueur_sequence(std::string_view s, std::size_t i) {
-    const auto o = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = o(i);
-    if (c < 0x80) return 1;
-    std::size_t n;
-    unsigned char min2 = 0x80, max2 = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        if (c == 0xE0) min2 = 0xA0;
-        if (c == 0xED) max2 = 0x9F;  // pas de demi-paire de substitution
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        if (c == 0xF0) min2 = 0x90;
-        if (c == 0xF4) max2 = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + 1 >= s.size() || o(i + 1) < min2 || o(i + 1) > max2) return 0;
-    for (std::size_t k = 2; k < n; ++k) {
-        if (i + k >= s.size() || (o(i + k) & 0xC0) != 0x80) return 0;
-    }
-    return n;
+    std::size_t attendu = 0;
+    const std::size_t n = prefixe_valide(s, i, attendu);
+    return n == attendu ? n : 0;
 }
 
 // Nombre d'octets qu'une séquence invalide consomme avant U+FFFD (plus long préfixe valide).
 std::size_t longueur_invalide(std::string_view s, std::size_t i) {
-    const auto o = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = o(i);
-    std::size_t n;
-    unsigned char min2 = 0x80, max2 = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        if (c == 0xE0) min2 = 0xA0;
-        if (c == 0xED) max2 = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        if (c == 0xF0) min2 = 0x90;
-        if (c == 0xF4) max2 = 0x8F;
-    } else {
-        return 1;
-    }
-    std::size_t k = 1;
-    if (i + 1 < s.size() && o(i + 1) >= min2 && o(i + 1) <= max2) {
-        ++k;
-        while (k < n && i + k < s.size() && (o(i + k) & 0xC0) == 0x80) ++k;
-    }
-    return k;
+    std::size_t attendu = 0;
+    return prefixe_valide(s, i, attendu);
 }
 
 }  // namespace
@@ -97,28 +93,38 @@ bool est_espace_unicode(char32_t c) {
 }
 
 char32_t lire_point_de_code(std::string_view t, std::size_t& pos) {
-    const auto o = [&](std::size_t k) {
-        return static_cast<char32_t>(static_cast<unsigned char>(t[k]));
-    };
-    const char32_t c = o(pos);
-    if (c < 0x80) {
+    const std::size_t n = longueur_sequence(t, pos);
+    const auto c = static_cast<unsigned char>(t[pos]);
+    if (n == 0) {
         pos += 1;
-        return c;
+        return 0xFFFD;
     }
-    if (c < 0xE0) {
-        const char32_t r = ((c & 0x1F) << 6) | (o(pos + 1) & 0x3F);
-        pos += 2;
-        return r;
+    // Bits utiles de l'octet de tête selon la longueur, puis six bits par octet de suite.
+    static constexpr unsigned char masques[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t r = c & masques[n];
+    for (std::size_t k = 1; k < n; ++k) {
+        r = (r << 6) | (static_cast<unsigned char>(t[pos + k]) & 0x3F);
     }
-    if (c < 0xF0) {
-        const char32_t r = ((c & 0x0F) << 12) | ((o(pos + 1) & 0x3F) << 6) | (o(pos + 2) & 0x3F);
-        pos += 3;
-        return r;
-    }
-    const char32_t r = ((c & 0x07) << 18) | ((o(pos + 1) & 0x3F) << 12) |
-                       ((o(pos + 2) & 0x3F) << 6) | (o(pos + 3) & 0x3F);
-    pos += 4;
+    pos += n;
     return r;
+}
+
+void ajouter_utf8(std::string& s, char32_t c) {
+    if (c < 0x80) {
+        s.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        s.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        s.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        s.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        s.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
 }
 
 std::string_view rogner_espaces_fin(std::string_view texte) {

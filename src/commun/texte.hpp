@@ -35,7 +35,11 @@ bool est_espace_unicode(char32_t c);
 std::string_view rogner_espaces(std::string_view texte);
 std::string_view rogner_espaces_fin(std::string_view texte);
 
-// Décode un point de code UTF-8 valide à partir de `pos` ; avance `pos`.
+// Décode un point de code UTF-8 valide à partir de `pos` ; avance `pos`. Une séquence invalide
+// donne U+FFFD et n'avance que d'un octet : rien n'est lu au-delà du texte.
 char32_t lire_point_de_code(std::string_view texte, std::size_t& pos);
+
+// Ajoute `c` en UTF-8 ; une demi-paire de substitution isolée s'écrit comme les autres (WTF-8).
+void ajouter_utf8(std::string& sortie, char32_t c);
 
 }  // namespace velmora

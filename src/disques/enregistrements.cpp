@@ -1,34 +1,17 @@
 #include "disques/enregistrements.hpp"
 
-#include "commun/json.hpp"
+#include "commun/json_enregistrement.hpp"
 
 namespace velmora::disques {
 
 namespace {
 
-constexpr json::Champ champs_entree[] = {
-    {"Number", true}, {"FriendlyName", false}, {"Size", true}, {"LogicalSectorSize", true},
-    {"Path", false},  {"UniqueId", false},
-};
-
-bool lire_entree(json::Lecteur& l, Entree& e) {
-    return l.structure("struct Entree", champs_entree, [&](std::size_t i) {
-        switch (i) {
-            case 0:
-                return l.u32(e.Number);
-            case 1:
-                return l.option_chaine(e.FriendlyName);
-            case 2:
-                return l.u64(e.Size);
-            case 3:
-                return l.u32(e.LogicalSectorSize);
-            case 4:
-                return l.option_chaine(e.Path);
-            default:
-                return l.option_chaine(e.UniqueId);
-        }
-    });
-}
+// Ligne de la requête des disques ; elle n'est que lue.
+constexpr auto description_entree = json::decrire<Entree>(
+    "struct Entree", json::champ<&Entree::Number>("Number"),
+    json::champ<&Entree::FriendlyName>("FriendlyName", false), json::champ<&Entree::Size>("Size"),
+    json::champ<&Entree::LogicalSectorSize>("LogicalSectorSize"),
+    json::champ<&Entree::Path>("Path", false), json::champ<&Entree::UniqueId>("UniqueId", false));
 
 }  // namespace
 
@@ -37,7 +20,7 @@ Resultat<std::vector<Entree>> lire_entrees(std::string_view texte) {
     std::vector<Entree> entrees;
     const bool ok = l.sequence("a sequence", [&] {
         // En cas de faute, la liste entière est abandonnée : lire sur place suffit.
-        return lire_entree(l, entrees.emplace_back());
+        return json::lire(l, description_entree, entrees.emplace_back());
     }) && l.fin();
     if (!ok) return echec(l.message());
     return entrees;

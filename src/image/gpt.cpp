@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "commun/texte.hpp"
+
 namespace velmora::image {
 
 namespace {
@@ -25,24 +27,6 @@ constexpr std::size_t off_lba_entrees = 72;
 constexpr std::size_t off_nombre_entrees = 80;
 constexpr std::size_t off_taille_entree = 84;
 constexpr std::size_t off_crc_entrees = 88;
-
-void ajouter_utf8(std::string& sortie, char32_t c) {
-    if (c < 0x80) {
-        sortie += static_cast<char>(c);
-    } else if (c < 0x800) {
-        sortie += static_cast<char>(0xC0 | (c >> 6));
-        sortie += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        sortie += static_cast<char>(0xE0 | (c >> 12));
-        sortie += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        sortie += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        sortie += static_cast<char>(0xF0 | (c >> 18));
-        sortie += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        sortie += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        sortie += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 bool entete_valide(std::span<std::uint8_t, taille_secteur> entete) {
     if (std::memcmp(entete.data(), "EFI PART", 8) != 0) return false;

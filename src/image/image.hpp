@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,9 @@ using Rapporteur = std::function<void(std::string_view libelle, float fraction)>
 // La somme attendue, lue dans `chemin` suivi de ".sha256" : 64 chiffres hexadécimaux en
 // minuscules.
 Resultat<std::string> lire_somme_attendue(const ChaineSysteme& chemin);
+// La même chose depuis le contenu du fichier .sha256 et le nom de l'image sans son dossier.
+Resultat<std::string> lire_texte_somme(std::string_view contenu,
+                                       const std::optional<std::string>& nom_image);
 
 Resultat<ImageVerifiee> verifier_image(const ChaineSysteme& chemin,
                                        const Rapporteur& progression = {});

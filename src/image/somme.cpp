@@ -1,3 +1,4 @@
+#include <optional>
 #include <string_view>
 
 #include "image/image.hpp"
@@ -32,31 +33,33 @@ std::pair<std::string_view, std::string_view> couper(std::string_view texte) {
 
 }  // namespace
 
-Resultat<std::string> lire_somme_attendue(const ChaineSysteme& chemin) {
-    const ChaineSysteme chemin_somme{chemin.octets + ".sha256"};
-    auto contenu = plateforme::lire_fichier_entier(chemin_somme);
-    std::string raison;
-    if (!contenu) {
-        raison = contenu.message();
-    } else if (!est_utf8_valide(*contenu)) {
-        raison = plateforme::texte_non_utf8;
+Resultat<std::string> lire_texte_somme(std::string_view contenu,
+                                       const std::optional<std::string>& nom_image) {
+    if (!est_utf8_valide(contenu)) {
+        return echec("Place la somme .sha256 à côté de l’image (" +
+                     std::string(plateforme::texte_non_utf8) + ").");
     }
-    if (!raison.empty()) return echec("Place la somme .sha256 à côté de l’image (" + raison + ").");
-
-    const auto [somme, reste] = couper(*contenu);
+    const auto [somme, reste] = couper(contenu);
     if (somme.size() != 64 || !est_hexadecimal(somme))
         return echec(std::string(somme_sans_rapport));
 
     std::string_view nom = rogner_espaces(reste);
     while (!nom.empty() && nom.front() == '*') nom.remove_prefix(1);
-    const auto attendu = plateforme::nom_de_fichier(chemin);
-    if (!attendu || nom != *attendu) return echec(std::string(somme_sans_rapport));
+    if (!nom_image || nom != *nom_image) return echec(std::string(somme_sans_rapport));
 
     std::string minuscules(somme);
     for (char& c : minuscules) {
         if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
     }
     return minuscules;
+}
+
+Resultat<std::string> lire_somme_attendue(const ChaineSysteme& chemin) {
+    const ChaineSysteme chemin_somme{chemin.octets + ".sha256"};
+    auto contenu = plateforme::lire_fichier_entier(chemin_somme);
+    if (!contenu)
+        return echec("Place la somme .sha256 à côté de l’image (" + contenu.message() + ").");
+    return lire_texte_somme(*contenu, plateforme::nom_de_fichier(chemin));
 }
 
 }  // namespace velmora::image

@@ -1,153 +1,154 @@
 #include "installateur/demande.hpp"
 
+#include <array>
+#include <type_traits>
+
 #include "commun/base64.hpp"
-#include "commun/json.hpp"
+#include "commun/json_enregistrement.hpp"
 
 namespace velmora::installateur {
 
 namespace {
 
-constexpr json::Champ champs_disque[] = {
-    {"identifiant", true}, {"modele", true},    {"octets", true},
-    {"secteur", true},     {"empreinte", true},
-};
-constexpr json::Champ champs_demande[] = {
-    {"chemin", true}, {"disque", true}, {"confirmation", true}, {"adresse", true}, {"nonce", true},
-};
-constexpr json::Champ champs_progression[] = {{"libelle", true}, {"fraction", true}};
-constexpr std::string_view variantes[] = {"Progression", "Termine", "Refuse"};
+using disques::Disque;
 
-void ecrire_disque(json::Ecrivain& e, const disques::Disque& d) {
-    e.debut_objet();
-    e.cle("identifiant");
-    e.chaine(d.identifiant);
-    e.cle("modele");
-    e.chaine(d.modele);
-    e.cle("octets");
-    e.entier(d.octets);
-    e.cle("secteur");
-    e.entier(d.secteur);
-    e.cle("empreinte");
-    e.chaine(d.empreinte);
-    e.fin_objet();
+constexpr auto description_disque = json::decrire<Disque>(
+    "struct Disque", json::champ<&Disque::identifiant>("identifiant"),
+    json::champ<&Disque::modele>("modele"), json::champ<&Disque::octets>("octets"),
+    json::champ<&Disque::secteur>("secteur"), json::champ<&Disque::empreinte>("empreinte"));
+
+bool lire_chemin(json::Lecteur& l, Demande& d) {
+    std::string chemin;
+    if (!l.chaine(chemin, "path string")) return false;
+    d.chemin = depuis_utf8(chemin);
+    return true;
 }
 
-bool lire_disque(json::Lecteur& l, disques::Disque& d) {
-    return l.structure("struct Disque", champs_disque, [&](std::size_t i) {
-        switch (i) {
-            case 0:
-                return l.chaine(d.identifiant);
-            case 1:
-                return l.chaine(d.modele);
-            case 2:
-                return l.u64(d.octets);
-            case 3:
-                return l.u32(d.secteur);
-            default:
-                return l.chaine(d.empreinte);
-        }
-    });
+// L'UTF-8 du chemin est contrôlé avant l'écriture (`ecrire_demande`).
+void ecrire_chemin(json::Ecrivain& e, const Demande& d) {
+    e.chaine(d.chemin.octets);
 }
 
-bool lire_adresse_json(json::Lecteur& l, AdresseSocket& a) {
+bool lire_adresse_json(json::Lecteur& l, Demande& d) {
     std::string texte;
     if (!l.chaine(texte, "socket address")) return false;
     const auto lue = lire_adresse(texte);
     if (!lue) return l.faute_ici("invalid socket address syntax");
-    a = *lue;
+    d.adresse = *lue;
     return true;
 }
 
-bool lire_champ_demande(json::Lecteur& l, Demande& d, std::size_t i) {
-    switch (i) {
-        case 0: {
-            std::string chemin;
-            if (!l.chaine(chemin, "path string")) return false;
-            d.chemin = depuis_utf8(chemin);
-            return true;
-        }
-        case 1:
-            return lire_disque(l, d.disque);
-        case 2:
-            return l.chaine(d.confirmation);
-        case 3:
-            return lire_adresse_json(l, d.adresse);
-        default:
-            return l.chaine(d.nonce);
+void ecrire_adresse_json(json::Ecrivain& e, const Demande& d) {
+    e.chaine(texte_adresse(d.adresse));
+}
+
+constexpr auto description_demande = json::decrire<Demande>(
+    "struct Demande", json::ChampDe<Demande>{{"chemin", true}, lire_chemin, ecrire_chemin},
+    json::ChampDe<Demande>{
+        {"disque", true},
+        [](json::Lecteur& l, Demande& d) { return json::lire(l, description_disque, d.disque); },
+        [](json::Ecrivain& e, const Demande& d) { json::ecrire(e, description_disque, d.disque); }},
+    json::champ<&Demande::confirmation>("confirmation"),
+    json::ChampDe<Demande>{{"adresse", true}, lire_adresse_json, ecrire_adresse_json},
+    json::champ<&Demande::nonce>("nonce"));
+
+constexpr auto description_progression = json::decrire<Progression>(
+    "struct variant Evenement::Progression", json::champ<&Progression::libelle>("libelle"),
+    json::champ<&Progression::fraction>("fraction"));
+
+// Rang de l'alternative `T` dans `Evenement`.
+template <class T, std::size_t i = 0>
+constexpr std::size_t rang() {
+    if constexpr (std::is_same_v<std::variant_alternative_t<i, Evenement>, T>) {
+        return i;
+    } else {
+        return rang<T, i + 1>();
     }
 }
 
-// Forme `{"Nom":…}` : la charge utile de l'alternative, puis l'accolade fermante.
-bool lire_charge(json::Lecteur& l, std::size_t index, Evenement& ev) {
-    if (index == 0) {
-        Progression p;
-        const bool ok = l.structure(
-            "struct variant Evenement::Progression", champs_progression,
-            [&](std::size_t i) { return i == 0 ? l.chaine(p.libelle) : l.f32(p.fraction); });
-        ev = std::move(p);
-        return ok && l.fin_variante();
-    }
-    if (index == 1) {
-        ev = Termine{};
-        return l.unite() && l.fin_variante();
-    }
-    Refuse r;
-    const bool ok = l.chaine(r.message);
-    ev = std::move(r);
-    return ok && l.fin_variante();
+// Une alternative de `Evenement` : son étiquette, sa lecture (forme nue `"Nom"` ou charge
+// utile de `{"Nom":…}`, l'étiquette déjà lue) et son écriture entière.
+struct Alternative {
+    std::size_t rang;
+    std::string_view nom;
+    bool (*lire)(json::Lecteur&, Evenement&, bool nue);
+    void (*ecrire)(json::Ecrivain&, const Evenement&);
+};
+
+bool lire_progression(json::Lecteur& l, Evenement& ev, bool nue) {
+    if (nue) return l.faute_sans_position("invalid type: unit variant, expected struct variant");
+    return json::lire(l, description_progression, ev.emplace<Progression>());
 }
+
+void ecrire_progression(json::Ecrivain& e, const Evenement& ev) {
+    e.debut_objet();
+    e.cle("Progression");
+    json::ecrire(e, description_progression, std::get<Progression>(ev));
+    e.fin_objet();
+}
+
+bool lire_termine(json::Lecteur& l, Evenement& ev, bool nue) {
+    ev = Termine{};
+    return nue || l.unite();
+}
+
+void ecrire_termine(json::Ecrivain& e, const Evenement&) {
+    e.chaine("Termine");
+}
+
+bool lire_refuse(json::Lecteur& l, Evenement& ev, bool nue) {
+    if (nue) return l.faute_sans_position("invalid type: unit variant, expected newtype variant");
+    return l.chaine(ev.emplace<Refuse>().message);
+}
+
+void ecrire_refuse(json::Ecrivain& e, const Evenement& ev) {
+    e.debut_objet();
+    e.cle("Refuse");
+    e.chaine(std::get<Refuse>(ev).message);
+    e.fin_objet();
+}
+
+// Dans l'ordre des alternatives de `Evenement`, celui des étiquettes des fautes.
+constexpr Alternative alternatives[] = {
+    {rang<Progression>(), "Progression", lire_progression, ecrire_progression},
+    {rang<Termine>(), "Termine", lire_termine, ecrire_termine},
+    {rang<Refuse>(), "Refuse", lire_refuse, ecrire_refuse},
+};
+
+constexpr bool alternatives_dans_l_ordre() {
+    if (std::size(alternatives) != std::variant_size_v<Evenement>) return false;
+    for (std::size_t i = 0; i < std::size(alternatives); ++i) {
+        if (alternatives[i].rang != i) return false;
+    }
+    return true;
+}
+static_assert(alternatives_dans_l_ordre());
+
+constexpr auto noms_alternatives = [] {
+    std::array<std::string_view, std::size(alternatives)> noms{};
+    for (std::size_t i = 0; i < noms.size(); ++i) noms[i] = alternatives[i].nom;
+    return noms;
+}();
 
 }  // namespace
 
 Resultat<std::string> ecrire_demande(const Demande& demande) {
-    const auto chemin = en_texte(demande.chemin);
-    if (!chemin) return echec("path contains invalid UTF-8 characters");
+    if (!en_texte(demande.chemin)) return echec("path contains invalid UTF-8 characters");
     json::Ecrivain e;
-    e.debut_objet();
-    e.cle("chemin");
-    e.chaine(*chemin);
-    e.cle("disque");
-    ecrire_disque(e, demande.disque);
-    e.cle("confirmation");
-    e.chaine(demande.confirmation);
-    e.cle("adresse");
-    e.chaine(texte_adresse(demande.adresse));
-    e.cle("nonce");
-    e.chaine(demande.nonce);
-    e.fin_objet();
+    json::ecrire(e, description_demande, demande);
     return e.prendre();
 }
 
 Resultat<Demande> lire_demande(std::string_view texte) {
     json::Lecteur l(texte);
     Demande d;
-    const bool ok = l.structure("struct Demande", champs_demande, [&](std::size_t i) {
-        return lire_champ_demande(l, d, i);
-    }) && l.fin();
-    if (!ok) return echec(l.message());
+    if (!json::lire(l, description_demande, d) || !l.fin()) return echec(l.message());
     return d;
 }
 
 std::string ecrire_evenement(const Evenement& evenement) {
     json::Ecrivain e;
-    if (const auto* p = std::get_if<Progression>(&evenement)) {
-        e.debut_objet();
-        e.cle("Progression");
-        e.debut_objet();
-        e.cle("libelle");
-        e.chaine(p->libelle);
-        e.cle("fraction");
-        e.f32(p->fraction);
-        e.fin_objet();
-        e.fin_objet();
-    } else if (const auto* r = std::get_if<Refuse>(&evenement)) {
-        e.debut_objet();
-        e.cle("Refuse");
-        e.chaine(r->message);
-        e.fin_objet();
-    } else {
-        e.chaine("Termine");
-    }
+    alternatives[evenement.index()].ecrire(e, evenement);
     return e.prendre();
 }
 
@@ -156,20 +157,9 @@ Resultat<Evenement> lire_evenement(std::string_view texte) {
     std::size_t index = 0;
     bool nue = false;
     Evenement ev;
-    bool ok = l.debut_variante(variantes, index, nue);
-    if (ok && nue) {
-        // Sous forme nue, seule l'alternative sans charge utile est complète.
-        if (index == 0) {
-            ok = l.faute_sans_position("invalid type: unit variant, expected struct variant");
-        } else if (index == 2) {
-            ok = l.faute_sans_position("invalid type: unit variant, expected newtype variant");
-        } else {
-            ev = Termine{};
-        }
-    } else if (ok) {
-        ok = lire_charge(l, index, ev);
-    }
-    if (!ok || !l.fin()) return echec(l.message());
+    const bool ok = l.debut_variante(noms_alternatives, index, nue) &&
+                    alternatives[index].lire(l, ev, nue) && (nue || l.fin_variante()) && l.fin();
+    if (!ok) return echec(l.message());
     return ev;
 }
 

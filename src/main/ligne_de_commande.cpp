@@ -6,6 +6,7 @@
 #include "image/image.hpp"
 #include "installateur/installateur.hpp"
 #include "interface/interface.hpp"
+#include "main/mode.hpp"
 #include "plateforme/plateforme.hpp"
 
 namespace velmora {
@@ -50,18 +51,26 @@ Resultat<std::string> fenetre() {
     return std::string();
 }
 
-Resultat<std::string> choisir_mode(const std::vector<ChaineSysteme>& a) {
-    if (a.empty()) return fenetre();
-    if (a.size() == 1 && a[0].octets == "--lister") return lister();
-    if (a.size() == 2 && a[0].octets == "--verifier") return verifier(a[1]);
-    if (a.size() == 2 && a[0].octets == "--interne") return interne(a[1]);
+Resultat<std::string> executer_mode(const std::vector<ChaineSysteme>& a) {
+    switch (choisir_mode(a)) {
+        case Mode::Fenetre:
+            return fenetre();
+        case Mode::Lister:
+            return lister();
+        case Mode::Verifier:
+            return verifier(a[1]);
+        case Mode::Interne:
+            return interne(a[1]);
+        case Mode::Usage:
+            break;
+    }
     return echec(texte_usage);
 }
 
 }  // namespace
 
 int executer_ligne_de_commande(const std::vector<ChaineSysteme>& arguments) {
-    const auto resultat = choisir_mode(arguments);
+    const auto resultat = executer_mode(arguments);
     if (!resultat) {
         plateforme::ecrire_erreur(resultat.message() + "\n");
         return 1;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include "commun/json.hpp"
@@ -90,34 +91,46 @@ TEST(JsonLecture, SyntaxeEtNombres) {
         {"[1.5]", "invalid type: floating point `1.5`, expected u32 at line 1 column 4"},
         {"[1e5]", "invalid type: floating point `100000.0`, expected u32 at line 1 column 4"},
         {"[512.0]", "invalid type: floating point `512.0`, expected u32 at line 1 column 6"},
-        {"[1e300]", "invalid type: floating point `1e300`, expected u32 at line 1 column 6"},
+        {"[1e300]", "invalid type: floating point `1" + std::string(300, '0') +
+                        ".0`, expected u32 at line 1 column 6"},
+        {"[-0]", "invalid type: floating point `-0`, expected u32 at line 1 column 3"},
+        {"[1,\n -0 ]", "invalid type: floating point `-0`, expected u32 at line 2 column 3"},
+        {"[-0.0]", "invalid type: floating point `-0.0`, expected u32 at line 1 column 5"},
+        {"[-0e0]", "invalid type: floating point `-0.0`, expected u32 at line 1 column 5"},
         {"[-5]", "invalid value: integer `-5`, expected u32 at line 1 column 3"},
         {"[4294967296]", "invalid value: integer `4294967296`, expected u32 at line 1 column 11"},
         {"[18446744073709551616]",
-         "invalid type: floating point `1.8446744073709552e19`, expected u32 at line 1 column 21"},
+         "invalid type: floating point `18446744073709552000.0`, expected u32 at line 1 column 21"},
         {"[-9223372036854775809]",
-         "invalid type: floating point `-9.223372036854776e18`, expected u32 at line 1 column 21"},
+         "invalid type: floating point `-9223372036854776000.0`, expected u32 at line 1 column 21"},
         {"[tru]", "expected ident at line 1 column 5"},
         {"[nul", "EOF while parsing a value at line 1 column 4"},
         {"[true]", "invalid type: boolean `true`, expected u32 at line 1 column 5"},
         {"[false]", "invalid type: boolean `false`, expected u32 at line 1 column 6"},
         {"[null]", "invalid type: null, expected u32 at line 1 column 5"},
         {"[\"a\"]", "invalid type: string \"a\", expected u32 at line 1 column 4"},
-        {"[[]]", "invalid type: sequence, expected u32 at line 1 column 2"},
-        {"[{}]", "invalid type: map, expected u32 at line 1 column 2"},
+        // Un tableau ou un objet est vu sur son premier caractère, sans le lire : la faute se
+        // place sur le caractère lu avant lui, ou sur lui quand il ouvre sa ligne.
+        {"[[]]", "invalid type: sequence, expected u32 at line 1 column 1"},
+        {"[{}]", "invalid type: map, expected u32 at line 1 column 1"},
+        {"[1, {}]", "invalid type: map, expected u32 at line 1 column 4"},
+        {"[1,\n{}]", "invalid type: map, expected u32 at line 2 column 1"},
+        {"[1,\n  []]", "invalid type: sequence, expected u32 at line 2 column 2"},
         {"{}", "invalid type: map, expected a sequence at line 1 column 1"},
+        {"\n  {}", "invalid type: map, expected a sequence at line 2 column 2"},
+        {"\n{}", "invalid type: map, expected a sequence at line 2 column 1"},
         {"null", "invalid type: null, expected a sequence at line 1 column 4"},
         {"[1]x", "trailing characters at line 1 column 4"},
         {"[1]\n\n  x", "trailing characters at line 3 column 3"},
         {"[\n1,\n\"x\"]", "invalid type: string \"x\", expected u32 at line 3 column 3"},
         {"[\n", "EOF while parsing a list at line 2 column 0"},
-        {" \t\r\n[4294967295, 0, -0]\n\t ", ""},
+        {" \t\r\n[4294967295, 0, 0]\n\t ", ""},
     };
     for (const auto& c : cas) EXPECT_EQ(faute_u32(c.texte), c.message) << c.texte;
 
     std::vector<std::uint32_t> v;
-    ASSERT_EQ(faute_u32("[4294967295,0,-0,7]", &v), "");
-    EXPECT_EQ(v, (std::vector<std::uint32_t>{4294967295u, 0, 0, 7}));
+    ASSERT_EQ(faute_u32("[4294967295,0,7]", &v), "");
+    EXPECT_EQ(v, (std::vector<std::uint32_t>{4294967295u, 0, 7}));
 }
 
 TEST(JsonLecture, Chaines) {
@@ -238,24 +251,56 @@ TEST(JsonLecture, ClesInconnuesSautees) {
     for (const auto& c : cas) EXPECT_EQ(faute_t(c.texte), c.message) << c.texte;
 }
 
+// Tableaux imbriqués lus jusqu'au fond, par récursion comme le ferait un enregistrement.
+bool lire_imbrique(Lecteur& l) {
+    return l.sequence("a sequence", [&] { return lire_imbrique(l); });
+}
+
+std::string faute_imbrique(std::string_view texte) {
+    Lecteur l(texte);
+    return lire_imbrique(l) && l.fin() ? "" : l.message();
+}
+
 TEST(JsonLecture, LimiteDeProfondeur) {
-    // L'objet compte pour un niveau : 127 niveaux en tout passent, le 128e est refusé.
+    // Ce qui est lu : 127 niveaux passent, le 128e est refusé.
+    const auto crochets = [](std::size_t n) { return std::string(n, '[') + std::string(n, ']'); };
+    EXPECT_EQ(faute_imbrique(crochets(127)), "");
+    EXPECT_EQ(faute_imbrique(crochets(128)), "recursion limit exceeded at line 1 column 128");
+    EXPECT_EQ(faute_imbrique(std::string(200000, '[')),
+              "recursion limit exceeded at line 1 column 128");
+    // Les niveaux rendus à la fermeture : des voisins de 127 niveaux passent.
+    std::string voisins = "[";
+    voisins += crochets(126);
+    voisins += ',';
+    voisins += crochets(126);
+    voisins += ']';
+    EXPECT_EQ(faute_imbrique(voisins), "");
+    std::string profond_lu = R"({"a":1,"c":2,"b":)";
+    for (int i = 0; i < 200; ++i) profond_lu += '[';
+    EXPECT_EQ(faute_t(profond_lu), "invalid type: sequence, expected a string at line 1 column 17");
+}
+
+TEST(JsonLecture, CleInconnueSauteeQuelleQueSoitSaProfondeur) {
     const auto imbrique = [](std::size_t n) {
         return R"({"x":)" + std::string(n, '[') + std::string(n, ']') + R"(,"a":1,"c":2})";
     };
-    EXPECT_EQ(faute_t(imbrique(126)), "");
-    // Sauter une valeur rend les niveaux qu'elle occupait.
+    for (const std::size_t n : {126u, 127u, 128u, 1000u, 200000u}) {
+        EXPECT_EQ(faute_t(imbrique(n)), "") << n;
+    }
+    // Sauter une valeur ne prend rien à la borne de ce qui est lu ensuite.
     EXPECT_EQ(faute_t(R"({"x":)" + std::string(126, '[') + std::string(126, ']') + R"(,"y":)" +
                       std::string(126, '[') + std::string(126, ']') + R"(,"a":1,"c":2})"),
               "");
-    EXPECT_EQ(faute_t(imbrique(127)), "recursion limit exceeded at line 1 column 132");
-    EXPECT_EQ(faute_u32(std::string(200000, '[')),
-              "invalid type: sequence, expected u32 at line 1 column 2");
+    std::string objets = R"({"x":)";
+    for (int i = 0; i < 100000; ++i) objets += R"({"y":[)";
+    std::string fermeture;
+    for (int i = 0; i < 100000; ++i) fermeture += "]}";
+    EXPECT_EQ(faute_t(objets + fermeture + R"(,"a":1,"c":2})"), "");
+    // Les fautes de syntaxe du fond restent trouvées, à leur place.
+    EXPECT_EQ(faute_t(objets), "EOF while parsing a list at line 1 column 600005");
+    EXPECT_EQ(faute_t(objets + "1}"), "expected `,` or `]` at line 1 column 600007");
     EXPECT_EQ(faute_t(R"({"x":)" + std::string(200000, '{')),
               "key must be a string at line 1 column 7");
-    std::string profond = R"({"x":)";
-    for (int i = 0; i < 100000; ++i) profond += R"({"y":[)";
-    EXPECT_EQ(faute_t(profond), "recursion limit exceeded at line 1 column 384");
 }
 
 TEST(JsonLecture, F32AuPlusProche) {
@@ -279,7 +324,25 @@ TEST(JsonLecture, F32AuPlusProche) {
         ASSERT_TRUE(l.f32(f) && l.fin()) << c.texte << " : " << l.message();
         EXPECT_EQ(std::memcmp(&f, &c.valeur, sizeof f), 0) << c.texte;
     }
-    for (const char* trop : {"1e39", "3.5e38", "1000000000000000000000000000000000000000"}) {
+    // Au-delà des flottants 32 bits : l'infini du bon signe, le plus proche.
+    const CasF infinis[] = {
+        {"1e39", std::numeric_limits<float>::infinity()},
+        {"-1e39", -std::numeric_limits<float>::infinity()},
+        {"3.4028236e38", std::numeric_limits<float>::infinity()},
+        {"3.5e38", std::numeric_limits<float>::infinity()},
+        {"1000000000000000000000000000000000000000", std::numeric_limits<float>::infinity()},
+        {"-1.7e308", -std::numeric_limits<float>::infinity()},
+        {"3.40282346e38", 3.4028235e38f},
+        {"-1e-50", -0.0f},
+    };
+    for (const auto& c : infinis) {
+        Lecteur l(c.texte);
+        float f = 0;
+        ASSERT_TRUE(l.f32(f) && l.fin()) << c.texte << " : " << l.message();
+        EXPECT_EQ(std::memcmp(&f, &c.valeur, sizeof f), 0) << c.texte;
+    }
+    // Au-delà des flottants 64 bits, le nombre lui-même est hors de portée.
+    for (const char* trop : {"1e309", "-1e400", "1e99999999999"}) {
         Lecteur l(trop);
         float f = 0;
         EXPECT_FALSE(l.f32(f));

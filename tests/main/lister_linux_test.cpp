@@ -31,7 +31,9 @@ TEST(ListerLinux, AucunDisqueHorsUsb) {
             EXPECT_EQ(fin.sortie.find("/dev/" + nom + "  "), std::string::npos) << fin.sortie;
         }
     }
-    if (!usb_ici) EXPECT_EQ(fin.sortie, "Aucun disque USB éligible.\n");
+    if (!usb_ici) {
+        EXPECT_EQ(fin.sortie, "Aucun disque USB éligible.\n");
+    }
 }
 
 }  // namespace

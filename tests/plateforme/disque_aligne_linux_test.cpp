@@ -68,8 +68,8 @@ TEST(DisqueAligne, PositionsEtLongueursQuelconques) {
 TEST(DisqueAligne, RienQuUnCheminDeDevPourLeDisqueBrut) {
     soutien::DossierTemporaire dossier;
     { std::ofstream(dossier / "cle.img") << "x"; }
-    for (const std::string chemin : {(dossier / "cle.img").string(), std::string("sdb"),
-                                     std::string("/dev/../tmp/x"), std::string("/dev/null")}) {
+    for (const std::string& chemin : {(dossier / "cle.img").string(), std::string("sdb"),
+                                      std::string("/dev/../tmp/x"), std::string("/dev/null")}) {
         auto r = acces_noyau_linux().ouvrir_disque(ChaineSysteme{chemin});
         ASSERT_FALSE(r) << chemin;
         EXPECT_EQ(r.message(), "Chemin de disque Linux invalide.") << chemin;

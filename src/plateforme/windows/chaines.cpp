@@ -1,5 +1,7 @@
 #include "plateforme/windows/chaines.hpp"
 
+#include "commun/texte.hpp"
+
 namespace velmora::plateforme::windows {
 
 std::string vers_wtf8(std::wstring_view s) {
@@ -14,21 +16,7 @@ std::string vers_wtf8(std::wstring_view s) {
                 ++i;
             }
         }
-        if (c < 0x80) {
-            r += static_cast<char>(c);
-        } else if (c < 0x800) {
-            r += static_cast<char>(0xC0 | (c >> 6));
-            r += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            r += static_cast<char>(0xE0 | (c >> 12));
-            r += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            r += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            r += static_cast<char>(0xF0 | (c >> 18));
-            r += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            r += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            r += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        ajouter_utf8(r, c);
     }
     return r;
 }
