@@ -52,12 +52,22 @@ struct LecteurGzip::Etat {
         flux.crc_flag = ISAL_GZIP;  // en-tête, CRC-32 et longueur de chaque membre vérifiés
     }
 
+    // Le tampon est rempli en entier (sauf à la fin de la source) : ISA-L voit les mêmes
+    // morceaux quelle que soit la façon dont la source rend ses octets, et un en-tête de
+    // membre (noms, commentaire, CRC d'en-tête) lui arrive d'un bloc.
     Succes remplir() {
-        auto n = source.lire(tampon);
-        if (!n) return n.echec();
-        if (*n == 0) source_finie = true;
+        std::size_t lus = 0;
+        while (lus < tampon.size()) {
+            auto n = source.lire(std::span(tampon).subspan(lus));
+            if (!n) return n.echec();
+            if (*n == 0) {
+                source_finie = true;
+                break;
+            }
+            lus += *n;
+        }
         flux.next_in = tampon.data();
-        flux.avail_in = static_cast<std::uint32_t>(*n);
+        flux.avail_in = static_cast<std::uint32_t>(lus);
         return {};
     }
 
@@ -85,6 +95,14 @@ struct LecteurGzip::Etat {
             entre_membres = false;
         }
         const int r = isal_inflate(&flux);
+        // Un bloc jugé invalide alors que toute l'archive est consommée : le membre est
+        // tronqué. ISA-L en décide selon la place de sortie (il lit au-delà de la fin par
+        // avance) ; le texte ne doit dépendre que de l'archive.
+        const bool decodage =
+            r == ISAL_INVALID_BLOCK || r == ISAL_INVALID_SYMBOL || r == ISAL_INVALID_LOOKBACK;
+        if (decodage && flux.avail_in == 0 && source_finie) {
+            return echec(std::string(lecture_incomplete));
+        }
         if (r < 0 || r == ISAL_NEED_DICT) return echec(texte_erreur_inflate(r));
         // ISA-L rend les octets qui suivent la queue du membre : ils restent dans avail_in.
         if (flux.block_state == ISAL_BLOCK_FINISH) entre_membres = true;

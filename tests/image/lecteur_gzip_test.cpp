@@ -91,7 +91,9 @@ TEST(LecteurGzip, DonneesAbimeesOuEnTrop) {
     auto methode = bon;
     methode[2] = 7;  // CM : seul 8 (deflate) existe
     // En-tête gzip minimal puis un bloc final de type 3, réservé.
-    const std::vector<std::uint8_t> reserve = {0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 3, 0x07, 0, 0};
+    // Des octets suivent : le bloc est refusé, pas pris pour la fin d’une archive tronquée.
+    const std::vector<std::uint8_t> reserve = {0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 3, 0x07, 0, 0, 0, 0,
+                                               0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0,    0, 0, 0};
     const std::vector<Cas> cas = {
         {"zéros après le dernier membre", ajoute(std::vector<std::uint8_t>(16, 0)), entete},
         {"un seul zéro après le dernier membre", ajoute({0}), entete},
@@ -103,6 +105,8 @@ TEST(LecteurGzip, DonneesAbimeesOuEnTrop) {
         {"longueur du membre fausse", change(1), queue},
         {"méthode de compression inconnue", methode, "unknown compression method"},
         {"bloc deflate de type réservé", reserve, "invalid deflate block"},
+        {"bloc de type réservé au bout de l'archive",
+         std::vector<std::uint8_t>(reserve.begin(), reserve.begin() + 11), incomplet},
         {"données deflate abîmées", milieu, milieu_attendu},
         {"en-tête qui n'est pas gzip", std::vector<std::uint8_t>(100, 'A'), entete},
         {"flux tronqué", std::vector<std::uint8_t>(bon.begin(), bon.end() - 5), incomplet},
