@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Temps processeur de la fenêtre ouverte et inactive sous Xvfb, sur 10 secondes.
+# Temps processeur de la fenêtre ouverte sous Xvfb, sur 10 secondes : inactive, puis pendant
+# la roue de l'inventaire (programme d'essai et faux powershell.exe de la construction).
 # Usage : bench/fenetre-inactive.sh [EXECUTABLE] [DUREE_S]
 # Par défaut build/linux/velmora-usb ; un .exe passe par Wine (cmake/wine.sh), et le
 # temps de wineserver est compté à part. Affiche des chiffres, ne juge rien.
@@ -29,31 +30,66 @@ export DISPLAY=":$n"
 
 # Ticks utilisateur + système d'un processus.
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
-
-travail="$(mktemp -d)"
-if [[ "$programme" == *.exe ]]; then
-    export VELMORA_CONSTRUCTION="$(cd "$(dirname "$programme")" && pwd)"
-    (cd "$travail" && exec "$racine/cmake/wine.sh" "$programme") &
-else
-    (cd "$travail" && exec "$programme") &
-fi
-pid=$!
-# Le temps de s'ouvrir et de finir l'inventaire (sans disque ici, il échoue vite).
-sleep 4
-serveur="$(pgrep -n wineserver || true)"
-debut="$(ticks "$pid")"
-debut_serveur="$( [ -n "$serveur" ] && ticks "$serveur" || echo 0)"
-debut_x="$(ticks "$xvfb")"
-sleep "$duree"
-fin="$(ticks "$pid")"
-fin_serveur="$( [ -n "$serveur" ] && ticks "$serveur" || echo 0)"
-fin_x="$(ticks "$xvfb")"
-kill -0 "$pid" 2>/dev/null || { echo "La fenêtre s’est fermée pendant la mesure."; exit 1; }
-rm -rf "$travail"
-
 pourcent() { awk -v t="$1" -v hz="$hz" -v d="$duree" 'BEGIN { printf "%.2f", 100 * t / hz / d }'; }
+
+# Lance la fenêtre, attend qu'elle soit établie, mesure `duree` secondes. $1 : libellé.
+mesurer() {
+    local libelle="$1"
+    shift
+    local travail
+    travail="$(mktemp -d)"
+    if [[ "$1" == *.exe ]]; then
+        export VELMORA_CONSTRUCTION="$construction"
+        (cd "$travail" && exec "$racine/cmake/wine.sh" "$@") &
+    else
+        (cd "$travail" && exec "$@") &
+    fi
+    pid=$!
+    # Le temps de s'ouvrir (et, pour l'inactive, de finir l'inventaire).
+    sleep 4
+    local serveur debut debut_serveur debut_x fin fin_serveur fin_x
+    serveur=""
+    [[ "$1" == *.exe ]] && serveur="$(pgrep -n wineserver || true)"
+    debut="$(ticks "$pid")"
+    debut_serveur="$([ -n "$serveur" ] && ticks "$serveur" || echo 0)"
+    debut_x="$(ticks "$xvfb")"
+    sleep "$duree"
+    fin="$(ticks "$pid")"
+    fin_serveur="$([ -n "$serveur" ] && ticks "$serveur" || echo 0)"
+    fin_x="$(ticks "$xvfb")"
+    kill -0 "$pid" 2>/dev/null || { echo "La fenêtre s’est fermée pendant la mesure."; exit 1; }
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    pid=""
+    rm -rf "$travail"
+    echo "$libelle : fenêtre $((fin - debut)) ticks, $(pourcent $((fin - debut))) % d’un cœur ;" \
+        "Xvfb $(pourcent $((fin_x - debut_x))) %" \
+        "$([ -n "$serveur" ] && echo "; wineserver $(pourcent $((fin_serveur - debut_serveur))) %")"
+}
+
+construction="$(cd "$(dirname "$programme")" && pwd)"
 echo "programme : $programme"
 echo "durée : ${duree} s, $hz ticks/s"
-echo "fenêtre : $((fin - debut)) ticks, $(pourcent $((fin - debut))) % d’un cœur"
-[ -n "$serveur" ] && echo "wineserver : $((fin_serveur - debut_serveur)) ticks, $(pourcent $((fin_serveur - debut_serveur))) % d’un cœur"
-echo "Xvfb : $((fin_x - debut_x)) ticks, $(pourcent $((fin_x - debut_x))) % d’un cœur"
+mesurer "inactive" "$programme"
+
+# La roue de l'inventaire : le programme d'essai, dont le faux powershell.exe tarde 60 s.
+essai="$construction/velmora-essai-fenetre"
+[[ "$programme" == *.exe ]] && essai="$essai.exe"
+faux="$construction/faux_powershell/powershell.exe"
+if [ -x "$essai" ] || [ -f "$essai" ]; then
+    scenario="$(mktemp -d)"
+    : >"$scenario/vide"
+    echo "[]" >"$scenario/cles.json"
+    echo "appel script=inventaire sortie=cles.json erreur=vide delai=60000" >"$scenario/scenario"
+    if [[ "$programme" == *.exe ]]; then
+        VELMORA_CONSTRUCTION="$construction" bash "$racine/cmake/powershell-prefixe.sh" installer "$faux"
+        export VELMORA_SCENARIO="Z:$scenario/scenario"
+        mesurer "roue" "$essai" "Z:$scenario"
+    else
+        export VELMORA_SCENARIO="$scenario/scenario"
+        PATH="$(dirname "$faux"):$PATH" mesurer "roue" "$essai" "$scenario"
+    fi
+    rm -rf "$scenario"
+else
+    echo "roue : $essai absent, non mesurée"
+fi

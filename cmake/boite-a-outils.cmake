@@ -1,4 +1,4 @@
-# Dear ImGui 1.86 (moteurs GLFW et OpenGL 3) et GLFW 3.3 : cible `velmora_boite_a_outils`.
+# Dear ImGui 1.86 (moteurs GLFW, OpenGL 3 et OpenGL 2) et GLFW 3.3 : cible `velmora_boite_a_outils`.
 # Linux : paquets de Debian. Windows : sources Debian compilées ici, liées en statique.
 find_package(OpenGL REQUIRED)
 
@@ -33,6 +33,7 @@ if(WIN32)
         ${dossier_imgui}/imgui_widgets.cpp
         ${dossier_imgui}/misc/cpp/imgui_stdlib.cpp
         ${dossier_imgui}/backends/imgui_impl_glfw.cpp
+        ${dossier_imgui}/backends/imgui_impl_opengl2.cpp
         ${dossier_imgui}/backends/imgui_impl_opengl3.cpp)
     target_include_directories(imgui SYSTEM PUBLIC
         ${dossier_imgui} ${dossier_imgui}/backends ${dossier_imgui}/misc/cpp)

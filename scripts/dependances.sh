@@ -7,6 +7,7 @@ paquets=(
     zlib1g-dev libssl-dev openssl libgtest-dev googletest
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
     libimgui-dev libglfw3-dev fonts-dejavu-core libgl1-mesa-dri libglx-mesa0
+    python3 python3-fonttools xdotool x11-utils
     xvfb xauth imagemagick pigz gdisk time dpkg-dev ca-certificates
     libisal-dev isal nasm
 )

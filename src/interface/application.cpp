@@ -33,6 +33,27 @@ void sans_exception(F&& f) {
     }
 }
 
+// Démarre `f` sur un fil détaché qui envoie son résultat puis réveille la fenêtre ; rend le
+// bout de réception, ou rien avec la ligne d'erreur quand le fil n'a pas pu naître.
+template <class R>
+std::optional<Recepteur<R>> lancer_tache(const Taches& taches, std::function<R()> f,
+                                         const std::shared_ptr<Reveil>& reveil,
+                                         std::string_view nom, std::optional<std::string>& erreur) {
+    auto [emetteur, recepteur] = creer_file_messages<R>();
+    try {
+        taches.demarrer_fil([f = std::move(f), tx = std::move(emetteur), r = reveil]() mutable {
+            sans_exception([&] { tx.envoyer(f()); });
+            // Le canal est fermé avant le réveil : la fenêtre voit la fin dans la même image.
+            { auto fin = std::move(tx); }
+            if (r) r->reveiller();
+        });
+    } catch (const std::system_error& e) {
+        erreur = fil_impossible(nom, e);
+        return std::nullopt;
+    }
+    return std::move(recepteur);
+}
+
 }  // namespace
 
 void Reveil::reveiller() {
@@ -105,6 +126,7 @@ void Application::prendre_evenements() {
         }
         if (auto* p = std::get_if<installateur::Progression>(&*e)) {
             avancement = std::pair(p->libelle, p->fraction);
+            temps_restant.noter(p->libelle, p->fraction, horloge());
             continue;
         }
         if (std::holds_alternative<installateur::Termine>(*e)) {
@@ -115,6 +137,7 @@ void Application::prendre_evenements() {
         break;
     }
     if (installee || erreur) {
+        if (erreur) echec_installation_ = avancement ? avancement->second : 0.0f;
         evenements.reset();
         avancement.reset();
     }
@@ -129,11 +152,10 @@ void Application::prendre_depot(Cadre& cadre) {
 }
 
 void Application::mettre_a_jour(Cadre& cadre) {
+    dessin.debut_image();
     prendre_inventaire();
     prendre_selecteur();
     prendre_evenements();
-    // La tâche d'installation ne réveille jamais la fenêtre : on y retourne toutes les 100 ms.
-    if (installation_en_cours()) cadre.image_dans(std::chrono::milliseconds(100));
     if (cadre.fermeture_demandee && installation_en_cours()) cadre.fermeture_annulee = true;
     prendre_depot(cadre);
     dessiner_panneau(cadre);
@@ -141,40 +163,48 @@ void Application::mettre_a_jour(Cadre& cadre) {
         const disques::Disque copie = *selection;
         dessiner_confirmation(copie);
     }
+    // La tâche d'installation ne réveille jamais la fenêtre : on y retourne toutes les 100 ms.
+    // Demandé après le dessin, qui a pu lancer l'installation dans cette image.
+    if (installation_en_cours()) cadre.image_dans(std::chrono::milliseconds(100));
+    suivre_barre_des_taches();
+}
+
+// Normal pendant l'installation, en erreur après un refus tant que son message est là.
+void Application::suivre_barre_des_taches() {
+    if (!erreur || installation_en_cours()) echec_installation_.reset();
+    const auto borne = [](float f) { return f > 0.0f ? (f < 1.0f ? f : 1.0f) : 0.0f; };
+    EtatBarre voulu{plateforme::EtatBarreDesTaches::aucun, 0.0f};
+    if (avancement)
+        voulu = {plateforme::EtatBarreDesTaches::normal, borne(avancement->second)};
+    else if (echec_installation_)
+        voulu = {plateforme::EtatBarreDesTaches::erreur, borne(*echec_installation_)};
+    if (!barre || barre_montree_ == voulu) return;
+    if (!barre_montree_ && voulu.first == plateforme::EtatBarreDesTaches::aucun) return;
+    barre->montrer(voulu.first, voulu.second);
+    barre_montree_ = voulu;
+}
+
+Instantane Application::instantane() const {
+    return {inventaire.has_value(),
+            selecteur.has_value(),
+            evenements.has_value(),
+            chemin_image,
+            liste_disques,
+            texte_confirmation,
+            selection,
+            avancement,
+            erreur,
+            confirmation_ouverte,
+            installee};
 }
 
 void Application::lancer_inventaire() {
-    auto [emetteur, recepteur] = creer_file_messages<ResultatInventaire>();
-    try {
-        taches.demarrer_fil(
-            [f = taches.inventaire, tx = std::move(emetteur), r = reveil]() mutable {
-                sans_exception([&] { tx.envoyer(f()); });
-                // Le canal est fermé avant le réveil : la fenêtre voit la fin dans la même image.
-                { auto fin = std::move(tx); }
-                if (r) r->reveiller();
-            });
-    } catch (const std::system_error& e) {
-        inventaire.reset();
-        erreur = fil_impossible("l’inventaire des disques", e);
-        return;
-    }
-    inventaire.emplace(std::move(recepteur));
+    inventaire =
+        lancer_tache(taches, taches.inventaire, reveil, "l’inventaire des disques", erreur);
 }
 
 void Application::lancer_selecteur() {
-    auto [emetteur, recepteur] = creer_file_messages<ResultatSelecteur>();
-    try {
-        taches.demarrer_fil([f = taches.selecteur, tx = std::move(emetteur), r = reveil]() mutable {
-            sans_exception([&] { tx.envoyer(f()); });
-            { auto fin = std::move(tx); }
-            if (r) r->reveiller();
-        });
-    } catch (const std::system_error& e) {
-        selecteur.reset();
-        erreur = fil_impossible("le sélecteur de fichiers", e);
-        return;
-    }
-    selecteur.emplace(std::move(recepteur));
+    selecteur = lancer_tache(taches, taches.selecteur, reveil, "le sélecteur de fichiers", erreur);
 }
 
 void Application::lancer_installation(const disques::Disque& disque) {
@@ -194,6 +224,7 @@ void Application::lancer_installation(const disques::Disque& disque) {
     }
     evenements.emplace(std::move(recepteur));
     avancement = std::pair(std::string(attente_droits), 0.0f);
+    temps_restant.oublier();
 }
 
 }  // namespace velmora::interface

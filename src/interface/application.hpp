@@ -18,6 +18,8 @@
 #include "disques/enregistrements.hpp"
 #include "installateur/demande.hpp"
 #include "interface/dessin.hpp"
+#include "interface/temps_restant.hpp"
+#include "plateforme/plateforme.hpp"
 
 namespace velmora::interface {
 
@@ -64,6 +66,19 @@ struct Cadre {
     }
 };
 
+// Ce que l'écran montre de l'état : deux instantanés égaux donnent la même image.
+struct Instantane {
+    bool inventaire = false, selecteur = false, evenements = false;
+    std::string chemin_image;
+    std::vector<disques::Disque> liste_disques;
+    std::string texte_confirmation;
+    std::optional<disques::Disque> selection;
+    std::optional<std::pair<std::string, float>> avancement;
+    std::optional<std::string> erreur;
+    bool confirmation_ouverte = false, installee = false;
+    bool operator==(const Instantane&) const = default;
+};
+
 inline constexpr std::string_view attente_droits = "En attente des droits administrateur";
 
 struct Application {
@@ -82,12 +97,17 @@ struct Application {
     Taches taches;
     std::shared_ptr<Reveil> reveil;
     Dessin dessin;
+    TempsRestant temps_restant;
+    // Le bouton de la fenêtre dans la barre des tâches ; nul : rien à montrer.
+    std::unique_ptr<plateforme::BarreDesTaches> barre;
+    std::function<Instant()> horloge = [] { return std::chrono::steady_clock::now(); };
 
     // Création : thème déjà appliqué par la coquille ; l'inventaire part tout de suite.
     Application(Taches t, std::shared_ptr<Reveil> r, std::string chemin_initial);
     Application(const Application&) = delete;
 
     bool installation_en_cours() const { return evenements.has_value(); }
+    Instantane instantane() const;
 
     void mettre_a_jour(Cadre& cadre);
     void lancer_inventaire();
@@ -100,6 +120,10 @@ struct Application {
     void prendre_evenements();
     void prendre_depot(Cadre& cadre);
     void effacer_selection();
+    void suivre_barre_des_taches();
+    using EtatBarre = std::pair<plateforme::EtatBarreDesTaches, float>;
+    std::optional<EtatBarre> barre_montree_;
+    std::optional<float> echec_installation_;  // la fraction atteinte quand elle a échoué
     // Panneaux et dialogue.
     void dessiner_panneau(Cadre& cadre);
     void dessiner_formulaire(Cadre& cadre);
@@ -120,5 +144,9 @@ std::string chemin_par_defaut();
 std::string taille_lisible(std::uint64_t octets);
 // "{modele} · {identifiant} · {taille}".
 std::string texte_disque(const disques::Disque& disque);
+// Le même texte dans `largeur` : seul le modèle est raccourci, par « … » ; l'identifiant et
+// la capacité restent entiers, quitte à déborder.
+std::string texte_disque_ajuste(const disques::Disque& disque, float largeur,
+                                const std::function<float(const std::string&)>& mesure);
 
 }  // namespace velmora::interface

@@ -33,7 +33,48 @@ class PolicePoussee {
     bool active_;
 };
 
+// Le focus du clavier est sur cet élément et se voit (pas après un clic de souris).
+bool focalise(ImGuiID id) {
+    const ImGuiContext& g = *GImGui;
+    return id != 0 && g.NavId == id && !g.NavDisableHighlight;
+}
+
+// Entrée sur le bouton qui a le focus l'active, comme Espace.
+bool entree_sur(ImGuiID id) {
+    const ImGuiContext& g = *GImGui;
+    return focalise(id) && g.ActiveId == 0 && !g.IO.KeyCtrl && !g.IO.KeyAlt &&
+           ImGui::IsKeyPressedMap(ImGuiKey_Enter, false);
+}
+
 }  // namespace
+
+void Dessin::debut_image() {
+    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    arrets_precedents_.swap(arrets_);
+    arrets_.clear();
+    vise_ = 0;
+    ImGuiContext& g = *GImGui;
+    if (arrets_precedents_.empty() || g.IO.KeyCtrl || g.IO.KeyAlt ||
+        !ImGui::IsKeyPressedMap(ImGuiKey_Tab))
+        return;
+    const int n = static_cast<int>(arrets_precedents_.size());
+    // Sans focus visible (après un clic, ou au départ), Tab part du début.
+    const ImGuiID courant = g.ActiveId ? g.ActiveId : g.NavDisableHighlight ? 0 : g.NavId;
+    int i = g.IO.KeyShift ? 0 : -1;  // sans focus : le premier, ou le dernier en arrière
+    for (int k = 0; k < n; ++k)
+        if (arrets_precedents_[k] == courant) i = k;
+    vise_ = arrets_precedents_[((i + (g.IO.KeyShift ? -1 : 1)) % n + n) % n];
+    if (g.ActiveId) ImGui::ClearActiveID();  // quitter un champ garde son texte
+}
+
+void Dessin::arret(ImGuiID id) {
+    arrets_.push_back(id);
+    if (id != vise_) return;
+    vise_ = 0;
+    ImGui::SetFocusID(id, ImGui::GetCurrentWindow());
+    GImGui->NavDisableHighlight = false;
+    GImGui->NavDisableMouseHover = true;
+}
 
 const Element* Enregistreur::trouver(std::string_view libelle) const {
     for (const auto& e : elements)
@@ -96,22 +137,46 @@ bool Dessin::bouton(std::string_view libelle, bool actif, Style style, const ImV
     if (couleur) ImGui::PushStyleColor(ImGuiCol_Text, *couleur);
     ImGui::BeginDisabled(!actif);
     const std::string l(libelle);
-    const bool clic = ImGui::Button(l.c_str());
+    bool clic = ImGui::Button(l.c_str());
     ImGui::EndDisabled();
     if (couleur) ImGui::PopStyleColor();
-    noter(element(Genre::bouton, l, dernier_actif() && actif));
+    const ImGuiID id = ImGui::GetItemID();
+    const bool vraiment_actif = dernier_actif() && actif;
+    if (vraiment_actif) {
+        clic = clic || entree_sur(id);
+        arret(id);
+    }
+    Element e = element(Genre::bouton, l, vraiment_actif);
+    e.focalise = focalise(id);
+    noter(std::move(e));
     return clic && actif;
 }
 
-bool Dessin::selectionnable(std::string_view libelle, bool selectionne, bool actif) {
+bool Dessin::selectionnable(std::string_view libelle, bool selectionne, bool actif,
+                            std::string_view affiche) {
     PolicePoussee p(polices.texte);
     ImGui::BeginDisabled(!actif);
     const std::string l(libelle);
-    const bool clic = ImGui::Selectable(l.c_str(), selectionne, ImGuiSelectableFlags_None,
-                                        ImGui::CalcTextSize(l.c_str(), nullptr, true));
+    const std::string a = affiche.empty() ? l : std::string(affiche);
+    // L'identifiant vient du texte entier : raccourci ou non, c'est le même élément.
+    const std::string etiquette = a + "##" + l;
+    bool clic = ImGui::Selectable(etiquette.c_str(), selectionne, ImGuiSelectableFlags_None,
+                                  ImGui::CalcTextSize(a.c_str(), nullptr, true));
     ImGui::EndDisabled();
-    Element e = element(Genre::selectionnable, l, dernier_actif() && actif);
+    const bool raccourci = a != l;
+    if (raccourci && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+        ImGui::SetTooltip("%s", l.c_str());
+    const ImGuiID id = ImGui::GetItemID();
+    const bool vraiment_actif = dernier_actif() && actif;
+    if (vraiment_actif) {
+        clic = clic || entree_sur(id);
+        arret(id);
+    }
+    Element e = element(Genre::selectionnable, l, vraiment_actif);
     e.selectionne = selectionne;
+    e.contenu = a;
+    e.focalise = focalise(id);
+    if (raccourci) e.bulle = l;
     noter(std::move(e));
     return clic && actif;
 }
@@ -123,14 +188,21 @@ bool Dessin::champ(const char* id, std::string& texte, const char* indication, f
     const ImGuiID ident = ImGui::GetID(id);
     const bool echap = ImGui::GetActiveID() == ident && ImGui::IsKeyPressedMap(ImGuiKey_Escape);
     const std::string avant = echap ? texte : std::string();
+    if (ident == vise_) ImGui::SetKeyboardFocusHere();  // Tab vers un champ : on y tape aussitôt
+    // La tabulation d'ImGui ne connaît que les champs : c'est la nôtre qui sert.
+    ImGui::PushItemFlag(ImGuiItemFlags_NoTabStop, true);
     bool change = indication ? ImGui::InputTextWithHint(id, indication, &texte)
                              : ImGui::InputText(id, &texte);
+    ImGui::PopItemFlag();
     if (echap && texte != avant) {
         texte = avant;
         change = false;
     }
-    Element e = element(Genre::champ, indication ? indication : id, dernier_actif());
+    const bool actif = dernier_actif();
+    if (actif) arret(ident);
+    Element e = element(Genre::champ, indication ? indication : id, actif);
     e.contenu = texte;
+    e.focalise = focalise(ident) || ImGui::GetActiveID() == ident;
     noter(std::move(e));
     return change;
 }

@@ -34,10 +34,12 @@ struct Element {
     std::string libelle;  // le texte affiché, ou l'indication d'un champ vide
     bool actif = true;    // ni grisé, ni dans un groupe désactivé
     bool selectionne = false;
-    ImVec2 min, max;      // rectangle à l'écran
-    ImVec4 couleur{};     // couleur du texte (textes seulement)
-    float fraction = 0;   // remplissage dessiné (barre seulement)
-    std::string contenu;  // texte d'un champ
+    ImVec2 min, max;        // rectangle à l'écran
+    ImVec4 couleur{};       // couleur du texte (textes seulement)
+    float fraction = 0;     // remplissage dessiné (barre seulement)
+    std::string contenu;    // texte d'un champ
+    bool focalise = false;  // le focus du clavier, visible, est sur lui
+    std::string bulle;      // l'infobulle du texte entier, quand il est raccourci
 };
 
 struct Enregistreur {
@@ -54,11 +56,21 @@ class Dessin {
   public:
     Polices polices;
     Enregistreur* enregistreur = nullptr;
+    // Échelle de contenu de la fenêtre : une taille donnée en points vaut pt(taille) pixels.
+    float echelle = 1.0f;
+    float pt(float points) const { return points * echelle; }
+
+    // À appeler au début de chaque image : Tab et Maj+Tab donnent le focus à l'élément actif
+    // suivant ou précédent, dans l'ordre où l'image précédente les a dessinés.
+    void debut_image();
 
     void texte(std::string_view t, Style style = Style::normal, const ImVec4* couleur = nullptr);
     bool bouton(std::string_view libelle, bool actif, Style style = Style::normal,
                 const ImVec4* couleur = nullptr);
-    bool selectionnable(std::string_view libelle, bool selectionne, bool actif);
+    // `affiche` : le texte montré quand il diffère du libellé (raccourci) ; le libellé entier
+    // est alors dans une infobulle.
+    bool selectionnable(std::string_view libelle, bool selectionne, bool actif,
+                        std::string_view affiche = {});
     // Retourne vrai quand le texte a changé dans cette image.
     bool champ(const char* id, std::string& texte, const char* indication, float largeur);
     void roue();
@@ -68,6 +80,10 @@ class Dessin {
   private:
     ImFont* police(Style style) const;
     void noter(Element e);
+    // Note un arrêt de tabulation et lui donne le focus s'il est visé.
+    void arret(ImGuiID id);
+    std::vector<ImGuiID> arrets_, arrets_precedents_;
+    ImGuiID vise_ = 0;
 };
 
 }  // namespace velmora::interface

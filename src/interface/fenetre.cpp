@@ -2,6 +2,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -10,7 +11,9 @@
 
 #include "imgui.h"
 #include "imgui_impl_glfw.h"
+#include "imgui_impl_opengl2.h"
 #include "imgui_impl_opengl3.h"
+#include "imgui_internal.h"
 #include "interface/interface.hpp"
 #include "interface/polices.hpp"
 
@@ -20,8 +23,10 @@ namespace {
 
 constexpr int largeur_initiale = 700, hauteur_initiale = 610;
 constexpr int largeur_minimale = 470, hauteur_minimale = 475;
-// ImGui a parfois besoin d'une seconde image pour qu'un clic ou une frappe s'affiche.
-constexpr int images_par_reveil = 2;
+// Une entrée se voit en deux images au moins (appui puis relâchement d'un clic) ; ensuite on
+// redessine tant que l'image a changé l'état, sans dépasser cette limite par réveil.
+constexpr int images_par_entree = 2;
+constexpr int images_max_par_reveil = 12;
 
 std::string raison_glfw() {
     const char* description = nullptr;
@@ -39,8 +44,11 @@ std::vector<std::optional<ChaineSysteme>> g_deposes;
 // Un réveil sans entrée, sans demande d'une tâche et sans échéance ne redessine rien :
 // Wine réveille la boucle d'attente sans raison visible toutes les 400 ms environ.
 std::atomic<bool> g_a_dessiner{true};
+// Une entrée de l'utilisateur est arrivée depuis la dernière image.
+std::atomic<bool> g_entree{false};
 
 void marquer() {
+    g_entree = true;
     g_a_dessiner = true;
 }
 void sur_position(GLFWwindow*, double, double) {
@@ -96,10 +104,77 @@ void sur_depot(GLFWwindow*, int nombre, const char** chemins) {
     }
 }
 
-float echelle_ecran() {
+// Le moteur de rendu d'ImGui : OpenGL 3, ou OpenGL 2 quand le contexte 3.0 est refusé.
+struct Rendu {
+    bool gl3 = true;
+    bool demarrer() const {
+        return gl3 ? ImGui_ImplOpenGL3_Init("#version 130") : ImGui_ImplOpenGL2_Init();
+    }
+    void arreter() const { gl3 ? ImGui_ImplOpenGL3_Shutdown() : ImGui_ImplOpenGL2_Shutdown(); }
+    void nouvelle_image() const {
+        gl3 ? ImGui_ImplOpenGL3_NewFrame() : ImGui_ImplOpenGL2_NewFrame();
+    }
+    void dessiner(ImDrawData* d) const {
+        gl3 ? ImGui_ImplOpenGL3_RenderDrawData(d) : ImGui_ImplOpenGL2_RenderDrawData(d);
+    }
+    void refaire_texture_polices() const {
+        if (gl3) {
+            ImGui_ImplOpenGL3_DestroyFontsTexture();
+            ImGui_ImplOpenGL3_CreateFontsTexture();
+        } else {
+            ImGui_ImplOpenGL2_DestroyFontsTexture();
+            ImGui_ImplOpenGL2_CreateFontsTexture();
+        }
+    }
+};
+
+// Fenêtre à contexte OpenGL 3.0, sinon à contexte classique ; la raison du premier refus
+// est gardée quand les deux échouent.
+GLFWwindow* creer_fenetre(Rendu& rendu, std::string& raison) {
+    glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);  // taille initiale en points
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, "Velmora USB");
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "Velmora USB");
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    GLFWwindow* f =
+        glfwCreateWindow(largeur_initiale, hauteur_initiale, "Velmora USB", nullptr, nullptr);
+    if (f) return f;
+    raison = raison_glfw();
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 1);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    f = glfwCreateWindow(largeur_initiale, hauteur_initiale, "Velmora USB", nullptr, nullptr);
+    if (f) rendu.gl3 = false;
+    return f;
+}
+
+float echelle_fenetre(GLFWwindow* f) {
     float x = 1.0f, y = 1.0f;
-    if (GLFWmonitor* ecran = glfwGetPrimaryMonitor()) glfwGetMonitorContentScale(ecran, &x, &y);
-    return x > 0.5f ? x : 1.0f;
+    glfwGetWindowContentScale(f, &x, &y);
+    return x > 0.25f && std::isfinite(x) ? x : 1.0f;
+}
+
+// L'échelle de contenu a changé (autre écran, réglage du système) : à suivre avant l'image.
+std::atomic<bool> g_echelle_changee{false};
+void sur_echelle(GLFWwindow*, float, float) {
+    g_echelle_changee = true;
+    marquer();
+}
+
+// Style, polices et taille minimale pour une échelle ; hors d'une image seulement.
+void appliquer_echelle(GLFWwindow* fenetre, Application& app, const Rendu& rendu, float echelle,
+                       bool texture) {
+    ImGuiStyle& style = ImGui::GetStyle();
+    style = ImGuiStyle();
+    appliquer_theme(style);
+    style.ScaleAllSizes(echelle);
+    ImGuiIO& io = ImGui::GetIO();
+    io.Fonts->Clear();
+    app.dessin.polices = charger_polices(*io.Fonts, plateforme::polices_systeme(), echelle);
+    app.dessin.echelle = echelle;
+    if (texture) rendu.refaire_texture_polices();
+    auto points = [&](int n) { return static_cast<int>(std::lround(n * echelle)); };
+    glfwSetWindowSizeLimits(fenetre, points(largeur_minimale), points(hauteur_minimale),
+                            GLFW_DONT_CARE, GLFW_DONT_CARE);
 }
 
 constexpr double sans_echeance = std::numeric_limits<double>::infinity();
@@ -123,18 +198,18 @@ void attendre(double echeance) {
 }
 
 // Une image : entrées de la coquille, mise à jour, rendu. Vrai quand la fenêtre doit fermer.
-bool une_image(GLFWwindow* fenetre, Application& app, const Pilote& pilote,
+bool une_image(GLFWwindow* fenetre, Application& app, const Rendu& rendu, const Pilote& pilote,
                std::optional<std::chrono::milliseconds>& prochaine) {
     Cadre cadre;
     cadre.fermeture_demandee = glfwWindowShouldClose(fenetre) != 0;
     cadre.fichiers_deposes = std::move(g_deposes);
     g_deposes.clear();
 
-    ImGui_ImplOpenGL3_NewFrame();
+    rendu.nouvelle_image();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
-    if (pilote) pilote(app, cadre);
     app.mettre_a_jour(cadre);
+    if (pilote) pilote(app, cadre);
     ImGui::Render();
 
     int l = 0, h = 0;
@@ -142,7 +217,7 @@ bool une_image(GLFWwindow* fenetre, Application& app, const Pilote& pilote,
     glViewport(0, 0, l, h);
     glClearColor(couleur_panneau.x, couleur_panneau.y, couleur_panneau.z, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    rendu.dessiner(ImGui::GetDrawData());
     glfwSwapBuffers(fenetre);
 
     prochaine = cadre.prochaine_image;
@@ -150,14 +225,51 @@ bool une_image(GLFWwindow* fenetre, Application& app, const Pilote& pilote,
     return cadre.fermeture_demandee && !cadre.fermeture_annulee;
 }
 
-void boucle(GLFWwindow* fenetre, Application& app, const Pilote& pilote) {
+// Ce qu'ImGui garde d'une image à l'autre et qui change ce qu'elle dessine.
+struct EtatImgui {
+    ImGuiID actif = 0, navigation = 0;
+    const void* fenetre_navigation = nullptr;
+    const void* fenetre_survolee = nullptr;
+    bool operator==(const EtatImgui&) const = default;
+};
+
+EtatImgui etat_imgui() {
+    const ImGuiContext& g = *GImGui;
+    return {g.ActiveId, g.NavId, g.NavWindow, g.HoveredWindow};
+}
+
+// L'image dessinée croit un bouton de la souris appuyé (ou relâché) alors qu'il ne l'est plus :
+// son relâchement n'a pas encore été vu par ImGui.
+bool souris_en_retard(GLFWwindow* fenetre) {
+    const ImGuiIO& io = ImGui::GetIO();
+    for (int b = 0; b < 3; ++b)
+        if (io.MouseDown[b] != (glfwGetMouseButton(fenetre, b) == GLFW_PRESS)) return true;
+    return false;
+}
+
+void boucle(GLFWwindow* fenetre, Application& app, const Rendu& rendu, const Pilote& pilote) {
     double echeance = 0.0;
     for (;;) {
         attendre(echeance);
         g_a_dessiner = false;
+        if (g_echelle_changee.exchange(false))
+            appliquer_echelle(fenetre, app, rendu, echelle_fenetre(fenetre), true);
+        int a_faire = g_entree.exchange(false) ? images_par_entree : 1;
         std::optional<std::chrono::milliseconds> prochaine;
-        for (int i = 0; i < images_par_reveil; ++i)
-            if (une_image(fenetre, app, pilote, prochaine)) return;
+        for (int i = 0; i < images_max_par_reveil && a_faire > 0; ++i) {
+            const Instantane avant = app.instantane();
+            const EtatImgui imgui_avant = etat_imgui();
+            if (une_image(fenetre, app, rendu, pilote, prochaine)) return;
+            --a_faire;
+            // L'image a pu changer l'état après avoir dessiné l'ancien : on la refait.
+            if (app.instantane() != avant || etat_imgui() != imgui_avant)
+                a_faire = std::max(a_faire, 1);
+            glfwPollEvents();
+            if (g_entree.exchange(false)) a_faire = std::max(a_faire, images_par_entree);
+            if (g_a_dessiner.exchange(false)) a_faire = std::max(a_faire, 1);
+            if (souris_en_retard(fenetre)) a_faire = std::max(a_faire, 1);
+        }
+        if (a_faire > 0) prochaine = std::chrono::milliseconds(0);
         echeance = prochaine ? glfwGetTime() + static_cast<double>(prochaine->count()) / 1000.0
                              : sans_echeance;
     }
@@ -167,35 +279,30 @@ void boucle(GLFWwindow* fenetre, Application& app, const Pilote& pilote) {
 
 Succes ouvrir_fenetre(Taches taches, std::string chemin_initial, Pilote pilote) {
     if (!glfwInit()) return echec_demarrage(raison_glfw());
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
-    glfwWindowHintString(GLFW_X11_CLASS_NAME, "Velmora USB");
-    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "Velmora USB");
-    const float echelle = echelle_ecran();
-    auto points = [&](int n) { return static_cast<int>(std::lround(n * echelle)); };
-    GLFWwindow* fenetre = glfwCreateWindow(points(largeur_initiale), points(hauteur_initiale),
-                                           "Velmora USB", nullptr, nullptr);
+    Rendu rendu;
+    std::string raison;
+    GLFWwindow* fenetre = creer_fenetre(rendu, raison);
     if (!fenetre) {
-        const std::string raison = raison_glfw();
         glfwTerminate();
         return echec_demarrage(raison);
     }
-    glfwSetWindowSizeLimits(fenetre, points(largeur_minimale), points(hauteur_minimale),
-                            GLFW_DONT_CARE, GLFW_DONT_CARE);
     glfwMakeContextCurrent(fenetre);
     glfwSwapInterval(1);
     glfwSetDropCallback(fenetre, sur_depot);
     surveiller(fenetre);
+    glfwSetWindowContentScaleCallback(fenetre, sur_echelle);
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;  // aucune configuration enregistrée
-    appliquer_theme(ImGui::GetStyle());
-    ImGui::GetStyle().ScaleAllSizes(echelle);
-    const Polices polices = charger_polices(*io.Fonts, plateforme::polices_systeme(), echelle);
+    ImGui::GetIO().IniFilename = nullptr;  // aucune configuration enregistrée
     ImGui_ImplGlfw_InitForOpenGL(fenetre, true);
-    ImGui_ImplOpenGL3_Init("#version 130");
+    if (!rendu.demarrer()) {
+        ImGui_ImplGlfw_Shutdown();
+        ImGui::DestroyContext();
+        glfwDestroyWindow(fenetre);
+        glfwTerminate();
+        return echec_demarrage("moteur de rendu OpenGL indisponible");
+    }
 
     auto reveil = std::make_shared<Reveil>([] {
         marquer();
@@ -203,13 +310,14 @@ Succes ouvrir_fenetre(Taches taches, std::string chemin_initial, Pilote pilote) 
     });
     {
         Application app(std::move(taches), reveil, std::move(chemin_initial));
-        app.dessin.polices = polices;
-        boucle(fenetre, app, pilote);
+        appliquer_echelle(fenetre, app, rendu, echelle_fenetre(fenetre), false);
+        app.barre = plateforme::barre_des_taches();
+        boucle(fenetre, app, rendu, pilote);
         // Les tâches encore en vol ne doivent plus toucher GLFW une fois arrêté.
         reveil->eteindre();
     }
 
-    ImGui_ImplOpenGL3_Shutdown();
+    rendu.arreter();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();
     glfwDestroyWindow(fenetre);

@@ -9,7 +9,7 @@
 
 namespace velmora::interface {
 
-// Appelé avant chaque mise à jour ; seuls les programmes d'essai en donnent un.
+// Appelé après chaque mise à jour ; seuls les programmes d'essai en donnent un.
 using Pilote = std::function<void(Application&, Cadre&)>;
 
 Succes ouvrir_fenetre(Taches taches, std::string chemin_initial, Pilote pilote = {});

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cfloat>
 
 #include "imgui.h"
 #include "interface/application.hpp"
@@ -10,7 +11,7 @@ namespace {
 constexpr float marge_panneau = 28.0f;
 constexpr float espace_rubrique = 12.0f;
 
-// `hauteur` points de plus que l'espacement habituel entre deux éléments.
+// `hauteur` pixels de plus que l'espacement habituel entre deux éléments.
 void espace_vertical(float hauteur) {
     ImGui::Dummy(ImVec2(0.0f, std::max(0.0f, hauteur - ImGui::GetStyle().ItemSpacing.y)));
 }
@@ -22,7 +23,8 @@ void Application::dessiner_panneau(Cadre& cadre) {
     ImGui::SetNextWindowPos(vue->WorkPos);
     ImGui::SetNextWindowSize(vue->WorkSize);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, couleur_panneau);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(marge_panneau, marge_panneau));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding,
+                        ImVec2(dessin.pt(marge_panneau), dessin.pt(marge_panneau)));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     constexpr ImGuiWindowFlags drapeaux = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
@@ -45,13 +47,14 @@ void Application::dessiner_panneau(Cadre& cadre) {
 
 void Application::dessiner_formulaire(Cadre& cadre) {
     dessin.texte("Image Velmora", Style::rubrique);
-    const float largeur = std::max(120.0f, ImGui::GetContentRegionAvail().x - 115.0f);
+    const float largeur =
+        std::max(dessin.pt(120.0f), ImGui::GetContentRegionAvail().x - dessin.pt(115.0f));
     dessin.champ("##chemin", chemin_image, "Chemin de l’image .img.gz", largeur);
     ImGui::SameLine();
     if (dessin.bouton("Parcourir", !selecteur)) lancer_selecteur();
     dessin.texte("Tu peux glisser l’archive ici. Place le fichier .sha256 à côté.", Style::normal,
                  &couleur_discrete);
-    espace_vertical(espace_rubrique);
+    espace_vertical(dessin.pt(espace_rubrique));
 
     ImGui::AlignTextToFramePadding();  // le titre au niveau du bouton qui le suit
     dessin.texte("Clé USB", Style::rubrique);
@@ -61,7 +64,7 @@ void Application::dessiner_formulaire(Cadre& cadre) {
         lancer_inventaire();
     }
     dessiner_liste(cadre);
-    espace_vertical(espace_rubrique);
+    espace_vertical(dessin.pt(espace_rubrique));
 
     const bool pret = !rogner_espaces(chemin_image).empty() && selection && !inventaire;
     if (dessin.bouton("Préparer l’installation", pret, Style::fort, &couleur_accent)) {
@@ -82,11 +85,18 @@ void Application::dessiner_liste(Cadre& cadre) {
                      Style::normal, &couleur_discrete);
         return;
     }
+    ImFont* police = dessin.polices.texte ? dessin.polices.texte : ImGui::GetFont();
+    const auto mesure = [police](const std::string& t) {
+        return police->CalcTextSizeA(police->FontSize, FLT_MAX, 0.0f, t.c_str()).x;
+    };
     for (std::size_t i = 0; i < liste_disques.size(); ++i) {
         const disques::Disque& d = liste_disques[i];
         ImGui::PushID(static_cast<int>(i));
         const bool choisi = selection && *selection == d;
-        if (dessin.selectionnable(texte_disque(d), choisi, d.secteur == disques::secteur_requis)) {
+        const std::string affiche =
+            texte_disque_ajuste(d, ImGui::GetContentRegionAvail().x, mesure);
+        if (dessin.selectionnable(texte_disque(d), choisi, d.secteur == disques::secteur_requis,
+                                  affiche)) {
             selection = d;
             installee = false;
         }
@@ -102,6 +112,8 @@ void Application::dessiner_lignes_du_bas() {
         dessin.separateur();
         dessin.texte(avancement->first);
         dessin.barre(avancement->second, ImGui::GetContentRegionAvail().x);
+        if (auto reste = temps_restant.texte(horloge()))
+            dessin.texte(*reste, Style::normal, &couleur_discrete);
     }
     if (erreur) dessin.texte(*erreur, Style::normal, &couleur_alerte);
     if (installee)
@@ -113,7 +125,7 @@ void Application::dessiner_confirmation(const disques::Disque& disque) {
     const ImGuiViewport* vue = ImGui::GetMainViewport();
     const ImGuiStyle& style = ImGui::GetStyle();
     ImGui::SetNextWindowPos(vue->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowSizeConstraints(ImVec2(440.0f + 2 * style.WindowPadding.x, 0.0f),
+    ImGui::SetNextWindowSizeConstraints(ImVec2(dessin.pt(440.0f) + 2 * style.WindowPadding.x, 0.0f),
                                         ImVec2(vue->WorkSize.x, vue->WorkSize.y));
     constexpr ImGuiWindowFlags drapeaux =
         ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |

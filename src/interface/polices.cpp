@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "interface/polices_integrees.hpp"
+
 namespace velmora::interface {
 
 namespace {
@@ -14,7 +16,8 @@ bool ressemble_a_une_police(const std::string& d) {
            tete == "ttcf";
 }
 
-ImFont* charger(ImFontAtlas& atlas, const std::vector<ChaineSysteme>& candidats, float taille) {
+ImFont* charger(ImFontAtlas& atlas, const std::vector<ChaineSysteme>& candidats,
+                PoliceIntegree secours, float taille) {
     for (const auto& chemin : candidats) {
         auto contenu = plateforme::lire_fichier_entier(chemin);
         if (!contenu || !ressemble_a_une_police(*contenu)) continue;
@@ -26,9 +29,13 @@ ImFont* charger(ImFontAtlas& atlas, const std::vector<ChaineSysteme>& candidats,
         return atlas.AddFontFromMemoryTTF(donnees, static_cast<int>(contenu->size()), taille,
                                           &config, plages_glyphes());
     }
+    // Aucune police du système : celle de l'exécutable, qui a ’, · et « ».
     ImFontConfig config;
-    config.SizePixels = taille;
-    return atlas.AddFontDefault(&config);
+    config.OversampleH = 2;
+    config.FontDataOwnedByAtlas = false;
+    return atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(secours.donnees),
+                                      static_cast<int>(secours.taille), taille, &config,
+                                      plages_glyphes());
 }
 
 }  // namespace
@@ -48,14 +55,19 @@ const ImWchar* plages_glyphes() {
 Polices charger_polices(ImFontAtlas& atlas, const plateforme::FichiersPolices& fichiers,
                         float echelle) {
     Polices p;
-    p.texte = charger(atlas, fichiers.texte, taille_texte * echelle);
-    p.fort = charger(atlas, fichiers.gras, taille_texte * echelle);
-    p.rubrique = charger(atlas, fichiers.texte, taille_rubrique * echelle);
-    p.titre = charger(atlas, fichiers.texte, taille_titre * echelle);
-    p.chasse_fixe = charger(atlas, fichiers.chasse_fixe, taille_marque * echelle);
+    const PoliceIntegree texte = police_integree_texte();
+    p.texte = charger(atlas, fichiers.texte, texte, taille_texte * echelle);
+    p.fort = charger(atlas, fichiers.gras, police_integree_gras(), taille_texte * echelle);
+    p.rubrique = charger(atlas, fichiers.texte, texte, taille_rubrique * echelle);
+    p.titre = charger(atlas, fichiers.texte, texte, taille_titre * echelle);
+    p.chasse_fixe = charger(atlas, fichiers.chasse_fixe, police_integree_chasse_fixe(),
+                            taille_marque * echelle);
     if (!atlas.Build()) {
-        // Un fichier de police corrompu : on repart de la seule police d'ImGui.
         atlas.Clear();
+        const bool deja_integrees =
+            fichiers.texte.empty() && fichiers.gras.empty() && fichiers.chasse_fixe.empty();
+        // Un fichier de police corrompu : on repart des polices de l'exécutable.
+        if (!deja_integrees) return charger_polices(atlas, {}, echelle);
         atlas.AddFontDefault();
         atlas.Build();
         return Polices{};

@@ -2,6 +2,7 @@
 #include "elevation/elevation.hpp"
 #include "interface/application.hpp"
 #include "interface/selecteur.hpp"
+#include "plateforme/plateforme.hpp"
 
 namespace velmora::interface {
 
@@ -9,7 +10,18 @@ Taches taches_systeme() {
     Taches t;
     t.inventaire = [] { return disques::lister_disques(); };
     t.selecteur = [] { return choisir_image(); };
-    t.installation = elevation::tache_installation;
+    t.installation = [](ChaineSysteme chemin, disques::Disque disque, std::string confirmation,
+                        Emetteur<installateur::Evenement> evenements) {
+        // Avant la demande de droits : un chemin que l'installateur élevé ne trouverait pas
+        // est refusé ici, en clair.
+        auto pour_installateur = plateforme::chemin_pour_installateur(chemin);
+        if (!pour_installateur) {
+            evenements.envoyer(installateur::Refuse{pour_installateur.message()});
+            return;
+        }
+        elevation::tache_installation(std::move(*pour_installateur), std::move(disque),
+                                      std::move(confirmation), std::move(evenements));
+    };
     return t;
 }
 

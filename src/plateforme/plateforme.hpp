@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -262,6 +263,20 @@ std::optional<ChaineSysteme> dossier_parent(const ChaineSysteme& chemin);
 // Fichier ordinaire existant (liens suivis) ; toute erreur compte comme non.
 bool est_fichier_ordinaire(const ChaineSysteme& chemin);
 
+// Le chemin de l'image tel que l'installateur élevé le trouvera : absolu (son dossier courant
+// n'est pas celui de la fenêtre) et, sous Windows, sans lecteur réseau (invisible dans la
+// session élevée). Sinon un message qui dit quoi faire.
+Resultat<ChaineSysteme> chemin_pour_installateur(const ChaineSysteme& chemin);
+
+// La décision sur les lecteurs réseau, séparée du système pour être essayée avec des faux.
+struct LecteursReseau {
+    std::function<bool(char lettre)> est_reseau;
+    // La forme \\serveur\partage\… d'un chemin sur un lecteur réseau, ou le texte du système.
+    std::function<Resultat<ChaineSysteme>(const ChaineSysteme&)> universel;
+};
+Resultat<ChaineSysteme> hors_lecteur_reseau(const ChaineSysteme& absolu,
+                                            const LecteursReseau& lecteurs);
+
 // ---------------------------------------------------------------- Volumes et disque brut
 
 // Poignée d'un volume ouvert ; la détruire la ferme, ce qui libère son verrou.
@@ -385,5 +400,16 @@ struct FichiersPolices {
     std::vector<ChaineSysteme> chasse_fixe;  // gras de préférence : la marque est en style fort
 };
 FichiersPolices polices_systeme();
+
+// L'avancement montré sur le bouton de la fenêtre dans la barre des tâches.
+enum class EtatBarreDesTaches { aucun, normal, erreur };
+class BarreDesTaches {
+  public:
+    virtual ~BarreDesTaches() = default;
+    // `fraction` entre 0 et 1 ; ignorée pour `aucun`.
+    virtual void montrer(EtatBarreDesTaches etat, float fraction) = 0;
+};
+// Celle de la fenêtre du fil appelant (Windows : ITaskbarList3) ; rien ailleurs.
+std::unique_ptr<BarreDesTaches> barre_des_taches();
 
 }  // namespace velmora::plateforme

@@ -381,3 +381,55 @@ TEST(FilImpossible, InventaireEtInstallationDonnentUneLigneDErreur) {
 
 }  // namespace
 }  // namespace velmora::interface::essai
+
+namespace velmora::interface::essai {
+namespace {
+
+// Un enregistreur à la place de la barre des tâches du système.
+struct BarreEnregistreuse : plateforme::BarreDesTaches {
+    std::shared_ptr<std::vector<std::string>> appels = std::make_shared<std::vector<std::string>>();
+    void montrer(plateforme::EtatBarreDesTaches etat, float fraction) override {
+        const char* noms[] = {"aucun", "normal", "erreur"};
+        appels->push_back(std::string(noms[static_cast<int>(etat)]) + " " +
+                          std::to_string(static_cast<int>(fraction * 100 + 0.5f)));
+    }
+};
+
+TEST_F(Fenetre, BarreDesTachesPendantEtApresLInstallation) {
+    struct Cas {
+        std::vector<installateur::Evenement> evenements;
+        std::vector<std::string> attendus;
+    };
+    const std::vector<Cas> cas = {
+        {{Progression{"Écriture de l’image", 0.42f}, Refuse{"Accès refusé."}},
+         {"normal 0", "normal 42", "erreur 42"}},
+        {{Progression{"Écriture de l’image", 0.5f}, Progression{"Relecture", 1.5f}, Termine{}},
+         {"normal 0", "normal 50", "normal 100", "aucun 0"}},
+        {{Refuse{"Les droits administrateur n’ont pas été accordés."}}, {"normal 0", "erreur 0"}},
+    };
+    for (const auto& c : cas) {
+        TearDown();
+        faux = Faux{};
+        SetUp();
+        auto barre = std::make_unique<BarreEnregistreuse>();
+        const auto appels = barre->appels;
+        app->barre = std::move(barre);
+        auto tx = installer();
+        banc.image(*app);
+        for (const auto& e : c.evenements) {
+            tx.envoyer(e);
+            banc.image(*app);
+        }
+        banc.image(*app);
+        EXPECT_EQ(*appels, c.attendus);
+        // L'erreur effacée (« Actualiser ») efface aussi l'état de la barre.
+        if (app->erreur) {
+            banc.cliquer(*app, "Actualiser");
+            ASSERT_FALSE(appels->empty());
+            EXPECT_EQ(appels->back(), "aucun 0");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velmora::interface::essai

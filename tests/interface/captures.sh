@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Mène la vraie fenêtre (programme d'essai à tâches factices) dans chaque état sous Xvfb,
-# enregistre une capture PNG par état et vérifie chacune : couleur du panneau à un point
-# connu, texte présent. Un .exe passe par Wine (cmake/wine.sh). L'inventaire est le vrai,
-# nourri par le faux powershell.exe : deux clés, dont une à secteurs de 4 096 octets.
+# Mène la vraie fenêtre (programme d'essai à installation factice) par de vrais clics et de
+# vraies frappes (xdotool) sous Xvfb, à 96, 120, 144 et 192 ppp, et vérifie après chaque pas,
+# sans autre entrée, ce qu'il doit montrer : dialogue présent ou parti, ligne choisie, barre
+# remplie, ligne d'erreur, texte de succès ; « Parcourir » et les boutons du dialogue dans la
+# fenêtre. Une capture PNG par état et par échelle : ETAT-100.png, ETAT-150.png…
+# Un .exe passe par Wine, dans un préfixe à lui dont on règle LogPixels ; un dernier passage
+# vide le dossier Fonts du préfixe et compare le titre rendu par les polices intégrées.
 # Usage : captures.sh ESSAI DOSSIER_CAPTURES DOSSIER_CONSTRUCTION FAUX_POWERSHELL
-# Code 77 : Xvfb ou ImageMagick absent, rien n'est vérifié.
+# Code 77 : un outil manque, rien n'est vérifié.
 set -euo pipefail
 
 essai="$1"
@@ -12,9 +15,8 @@ sortie="$2"
 construction="$(cd "$3" && pwd)"
 faux_powershell="$4"
 racine="$(cd "$(dirname "$0")/../.." && pwd)"
-etats=(listage pret confirmation installation termine echec)
 
-for outil in Xvfb import convert; do
+for outil in Xvfb import convert compare xdotool xprop; do
     if ! command -v "$outil" >/dev/null; then
         echo "$outil absent : captures de la fenêtre sautées."
         exit 77
@@ -22,101 +24,368 @@ for outil in Xvfb import convert; do
 done
 mkdir -p "$sortie"
 
-# Un écran libre, à nous seuls.
-n=90
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+windows=""
+[[ "$essai" == *.exe ]] && windows=1
+travail="$(mktemp -d /tmp/velmora-captures.XXXXXX)"
+xvfb=""
 pid=""
-nettoyer() {
-    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
-    # Le serveur de Wine tient à cet Xvfb : il part avec lui.
-    if [ -n "${VELMORA_CONSTRUCTION:-}" ]; then
-        WINEPREFIX="$VELMORA_CONSTRUCTION/wineprefix" wineserver -k >/dev/null 2>&1 || true
-    fi
-    kill "$xvfb" 2>/dev/null || true
-}
-trap nettoyer EXIT
-# Interrompu (CTest, Ctrl+C) : le piège de sortie arrête quand même Xvfb.
-trap 'exit 130' INT TERM
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-export DISPLAY=":$n"
-
-lanceur=()
-prefixe_temoin=""
-if [[ "$essai" == *.exe ]]; then
-    export VELMORA_CONSTRUCTION="$construction"
-    lanceur=("$racine/cmake/wine.sh")
-    prefixe_temoin="Z:"
-    # Un wineserver lancé par les tests précédents l'a été sans écran : ses services de fond
-    # ne savent pas ouvrir de fenêtre. On repart d'un serveur qui connaît cet Xvfb.
-    WINEPREFIX="$construction/wineprefix" wineserver -k >/dev/null 2>&1 || true
-    WINEPREFIX="$construction/wineprefix" wineserver -w >/dev/null 2>&1 || true
-    # Wine n'a ni Segoe UI ni Consolas : les remplaçantes que cherche la fenêtre.
-    "${lanceur[@]}" cmd /c exit >/dev/null 2>&1 || true
-    polices="$construction/wineprefix/drive_c/windows/Fonts"
-    mkdir -p "$polices"
-    cp -n /usr/share/fonts/truetype/dejavu/DejaVuSans{,-Bold,Mono,Mono-Bold}.ttf "$polices/" \
-        2>/dev/null || true
-fi
-
-if [[ "$essai" == *.exe ]]; then
-    VELMORA_CONSTRUCTION="$construction" bash "$racine/cmake/powershell-prefixe.sh" installer \
-        "$faux_powershell"
-else
-    export PATH="$(dirname "$faux_powershell"):$PATH"
-fi
-scenario="$(mktemp -d /tmp/velmora-captures.XXXXXX)"
-trap 'nettoyer; rm -rf "$scenario"' EXIT
-cat >"$scenario/cles.json" <<'JSON'
-[{"Number":2,"FriendlyName":"SanDisk Ultra","Size":16008609792,"LogicalSectorSize":512,"Path":"usbstor#disk&ven_sandisk&prod_ultra#4c530001","UniqueId":"4C530001"},
- {"Number":3,"FriendlyName":"Samsung T7","Size":500107862016,"LogicalSectorSize":4096,"Path":"usbstor#disk&ven_samsung&prod_t7#s5sxnf0r","UniqueId":"S5SXNF0R"}]
-JSON
-: >"$scenario/vide"
-
-echecs=0
-for etat in "${etats[@]}"; do
-    temoin="$(mktemp -u /tmp/velmora-temoin.XXXXXX)"
-    # Pendant le listage, l'inventaire dure le temps de la capture puis se termine seul.
-    delai=0
-    [ "$etat" = listage ] && delai=6000
-    echo "appel script=inventaire sortie=cles.json erreur=vide delai=$delai" >"$scenario/scenario"
-    rm -f "$scenario/scenario.journal"
-    export VELMORA_SCENARIO="$prefixe_temoin$scenario/scenario"
-    "${lanceur[@]}" "$essai" "$etat" "$prefixe_temoin$temoin" &
-    pid=$!
-    for _ in $(seq 600); do
-        [ -e "$temoin" ] && break
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if [ ! -e "$temoin" ]; then
-        echo "ÉCHEC $etat : la fenêtre n’a pas atteint l’état."
-        echecs=$((echecs + 1))
+prefixe="$construction/wineprefix-captures"
+arreter_fenetre() {
+    if [ -n "$pid" ]; then
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
         pid=""
-        continue
     fi
-    image="$sortie/$etat.png"
-    import -window "Velmora USB" "$image"
-    rm -f "$temoin"
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    pid=""
+}
+arreter_ecran() {
+    arreter_fenetre
+    # Le serveur de Wine tient à cet Xvfb : il part avec lui.
+    if [ -n "$windows" ]; then WINEPREFIX="$prefixe" wineserver -k >/dev/null 2>&1 || true; fi
+    if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
+    xvfb=""
+}
+trap 'arreter_ecran; rm -rf "$travail"' EXIT
+trap 'exit 130' INT TERM
 
-    panneau="$(convert "$image" -format '%[pixel:p{5,300}]' info:)"
-    couleurs="$(convert "$image" -crop 400x50+20+40 +repage -format '%k' info:)"
-    taille="$(convert "$image" -format '%wx%h' info:)"
-    if ! grep -q "script=inventaire arguments=conformes" "$scenario/scenario.journal" 2>/dev/null; then
-        echo "ÉCHEC $etat : le faux powershell.exe n’a pas servi l’inventaire."
-        echecs=$((echecs + 1))
-    elif [ "$panneau" != "srgb(18,24,18)" ] || [ "$couleurs" -lt 8 ]; then
-        echo "ÉCHEC $etat : panneau $panneau, $couleurs couleurs dans le titre ($image)."
-        echecs=$((echecs + 1))
-    else
-        echo "ok $etat : $image ($taille, panneau $panneau, $couleurs couleurs dans le titre)"
+# Un écran libre, à nous seuls, à la résolution voulue : -dpi pour le serveur, Xft.dpi pour
+# les programmes (GLFW lit l'échelle là). -noreset garde la ressource entre deux clients.
+demarrer_ecran() {
+    local ppp="$1" n=90
+    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 2000x1500x24 -dpi "$ppp" -nolisten tcp -noreset >/dev/null 2>&1 &
+    xvfb=$!
+    for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    export DISPLAY=":$n"
+    xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	$ppp"
+}
+
+lanceur=()
+chemin_echange="$travail"
+if [ -n "$windows" ]; then
+    export VELMORA_CONSTRUCTION="$construction"
+    export WINEPREFIX="$prefixe"
+    lanceur=("$racine/cmake/wine.sh")
+    chemin_echange="Z:$travail"
+else
+    export PATH="$(dirname "$faux_powershell"):$PATH"
+fi
+
+# Réglages du préfixe de Wine : résolution et polices (DejaVu, ou aucune).
+regler_wine() {
+    local ppp="$1" polices="$2"
+    bash "$racine/cmake/powershell-prefixe.sh" installer "$faux_powershell"
+    local dossier="$prefixe/drive_c/windows/Fonts"
+    mkdir -p "$dossier"
+    rm -f "$dossier"/DejaVu*.ttf
+    if [ "$polices" = dejavu ]; then
+        cp /usr/share/fonts/truetype/dejavu/DejaVuSans{,-Bold,Mono,Mono-Bold}.ttf "$dossier/"
     fi
+    local registre
+    for registre in 'HKCU\Control Panel\Desktop' 'HKCC\Software\Fonts'; do
+        "${lanceur[@]}" reg add "$registre" /v LogPixels /t REG_DWORD /d "$ppp" /f >/dev/null 2>&1
+    done
+}
+
+cat >"$travail/cles.json" <<'JSON'
+[{"Number":2,"FriendlyName":"SanDisk Ultra","Size":16008609792,"LogicalSectorSize":512,"Path":"usbstor#disk&ven_sandisk&prod_ultra#4c530001","UniqueId":"4C530001"},
+ {"Number":3,"FriendlyName":"Samsung T7","Size":500107862016,"LogicalSectorSize":4096,"Path":"usbstor#disk&ven_samsung&prod_t7#s5sxnf0r","UniqueId":"S5SXNF0R"}]
+JSON
+: >"$travail/vide"
+cle="SanDisk Ultra · PhysicalDrive2 · 16,0 Go"
+erreur="Les droits administrateur n’ont pas été accordés. Sur Linux, vérifie que PolicyKit est disponible."
+succes="Clé Velmora installée et vérifiée. Tu peux maintenant l’éjecter."
+panneau="srgb(18,24,18)"
+fond_dialogue="srgb(26,34,24)"
+fond_choisi="srgb(46,67,39)"
+accent="srgb(161,231,110)"
+alerte="srgb(255,190,103)"
+
+echecs=0
+nom=""
+ox=0
+oy=0
+image=""
+echoue() {
+    echo "ÉCHEC $nom : $*"
+    echecs=$((echecs + 1))
+}
+
+# Rectangle "x0 y0 x1 y1" (entiers, pixels de la fenêtre) du premier élément de ce libellé.
+rect() {
+    awk -F'\t' -v l="$1" '{ sub(/\r$/, "") } $2 == l { printf "%d %d %d %d\n", $3, $4, $5, $6; exit }' \
+        "$travail/disposition" 2>/dev/null
+}
+attendre_element() {
+    for _ in $(seq 300); do
+        [ -n "$(rect "$1")" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# Le programme écrit sous Windows des fins de ligne CRLF.
+fenetre_info() { awk -F'\t' '{ sub(/\r$/, "") } $1 == "fenetre" { print $'"$1"'; exit }' "$travail/disposition"; }
+
+# Un vrai clic au centre de l'élément : déplacement, appui et relâchement en un seul lot.
+cliquer() {
+    local r
+    r="$(rect "$1")"
+    [ -n "$r" ] || { echoue "élément « $1 » introuvable"; return 0; }
+    read -r x0 y0 x1 y1 <<<"$r"
+    xdotool mousemove --window "$wid" $(((x0 + x1) / 2 + ox)) $(((y0 + y1) / 2 + oy)) click 1
+}
+
+capturer() {
+    image="$sortie/$1-$pourcent.png"
+    import -window "$wid" "$image"
+}
+pixel() { convert "$image" -format "%[pixel:p{$(($1 + ox)),$(($2 + oy))}]" info:; }
+# Nombre de pixels exactement de cette couleur dans le rectangle "x0 y0 x1 y1".
+compter() {
+    local couleur="$1"
+    read -r x0 y0 x1 y1 <<<"$2"
+    convert "$image" -crop "$((x1 - x0))x$((y1 - y0))+$((x0 + ox))+$((y0 + oy))" +repage \
+        -fill black +opaque "$couleur" -fill white -opaque "$couleur" \
+        -format '%[fx:round(mean*w*h)]' info:
+}
+
+# Le point témoin du dialogue : juste à gauche de son bouton « Annuler », dans sa marge.
+verifier_dialogue() {
+    local attendu="$1" c
+    c="$(pixel $((ax0 - 3)) $(((ay0 + ay1) / 2)))"
+    if [ "$attendu" = present ] && [ "$c" != "$fond_dialogue" ]; then
+        echoue "dialogue absent ($c au lieu de $fond_dialogue)"
+    elif [ "$attendu" = parti ] && [ "$c" = "$fond_dialogue" ]; then
+        echoue "dialogue encore affiché après « Annuler » ou « Effacer et installer »"
+    fi
+}
+
+verifier_bords() {
+    local l h r
+    l="$(fenetre_info 2)"
+    l="${l%.*}"
+    for bouton in "$@"; do
+        r="$(rect "$bouton")"
+        read -r x0 y0 x1 y1 <<<"$r"
+        if [ "$x1" -gt "$l" ]; then echoue "« $bouton » coupé : bord droit $x1 > $l"; fi
+        # Le bouton est bien dessiné jusqu'à son bord : pas la couleur du fond à 2 pixels.
+        c="$(pixel $((x1 - 2)) $(((y0 + y1) / 2)))"
+        if [ "$c" = "$panneau" ] || [ "$c" = "$fond_dialogue" ]; then
+            echoue "« $bouton » : fond $c à son bord droit"
+        fi
+    done
+}
+
+# Le scénario complet, d'un état à l'autre, par les entrées d'un utilisateur.
+scenario() {
+    rm -f "$travail"/disposition "$travail"/suite-* "$travail/scenario.journal"
+    echo "appel script=inventaire sortie=cles.json erreur=vide delai=2500" >"$travail/scenario"
+    export VELMORA_SCENARIO="${chemin_echange}/scenario"
+    [ -n "$windows" ] && VELMORA_SCENARIO="Z:$travail/scenario"
+    "${lanceur[@]}" "$essai" "$chemin_echange" 2>"$travail/erreurs" &
+    pid=$!
+    wid=""
+    for _ in $(seq 200); do
+        wid="$(xdotool search --onlyvisible --name '^Velmora USB$' 2>/dev/null | tail -1 || true)"
+        [ -n "$wid" ] && [ -e "$travail/disposition" ] && break
+        sleep 0.1
+    done
+    if [ -z "$wid" ]; then
+        echoue "la fenêtre ne s’est pas ouverte ($(head -c 300 "$travail/erreurs"))"
+        arreter_fenetre
+        return
+    fi
+    sleep 0.5
+
+    nom="listage-$pourcent"
+    capturer listage
+    # Bordure éventuelle de la fenêtre (Wine sans gestionnaire de fenêtres) : décalage.
+    local l h il ih
+    l="$(fenetre_info 2)"; l="${l%.*}"
+    h="$(fenetre_info 3)"; h="${h%.*}"
+    read -r il ih <<<"$(convert "$image" -format '%w %h' info:)"
+    ox=$(((il - l) / 2))
+    oy=$((ih - h - ox))
+    if [ -z "$(rect roue)" ]; then echoue "pas de roue pendant l’inventaire"; fi
+    if [ "$(pixel 5 $((h / 2)))" != "$panneau" ]; then echoue "panneau $(pixel 5 $((h / 2)))"; fi
+    echo "ok $nom : $image (${il}x$ih, échelle $(fenetre_info 4))"
+
+    nom="pret-$pourcent"
+    local t0=$SECONDS
+    if ! attendre_element "$cle"; then
+        echoue "liste jamais affichée ; $(cut -f2 "$travail/disposition" | tr '\n' '|')"
+        arreter_fenetre
+        return
+    fi
+    [ -n "${VELMORA_DEBUG:-}" ] && echo "liste en $((SECONDS - t0)) s"
+    sleep 0.3
+    local avant
+    capturer pret
+    # Référence du rendu avec DejaVu installée, avant tout clic.
+    cp "$image" "$travail/reference-$pourcent.png"
+    avant="$(pixel $(($(rect "Préparer l’installation" | cut -d' ' -f1) + 3)) \
+        $(($(rect "Préparer l’installation" | cut -d' ' -f2) + 3)))"
+    cliquer "$cle"
+    sleep 1
+    capturer pret
+    read -r px0 py0 px1 py1 <<<"$(rect "Préparer l’installation")"
+    # Le clic sur la clé active « Préparer l’installation » dans l'image affichée.
+    if [ "$(pixel $((px0 + 3)) $((py0 + 3)))" = "$avant" ]; then
+        echoue "« Préparer l’installation » encore grisé 1 s après le clic sur la clé"
+    fi
+    verifier_bords Parcourir
+    echo "ok $nom : $image"
+
+    nom="confirmation-$pourcent"
+    cliquer "Préparer l’installation"
+    sleep 1
+    capturer confirmation
+    read -r ax0 ay0 ax1 ay1 <<<"$(rect Annuler)"
+    verifier_dialogue present
+    verifier_bords "Annuler" "Effacer et installer"
+    # La ligne de la clé tient sur une ligne dans le dialogue : pas de valeur coupée.
+    local ligne hauteur
+    ligne="$(fenetre_info 5)"; ligne="${ligne%.*}"
+    read -r x0 y0 x1 y1 <<<"$(awk -F'\t' -v l="$cle" '$1 == "texte" && $2 == l {
+        printf "%d %d %d %d\n", $3, $4, $5, $6; exit }' "$travail/disposition")"
+    hauteur=$((y1 - y0))
+    if [ "$hauteur" -gt $((ligne * 3 / 2)) ]; then echoue "ligne de la clé coupée ($hauteur px)"; fi
+    echo "ok $nom : $image"
+
+    nom="annuler-$pourcent"
+    cliquer Annuler
+    sleep 1
+    capturer annule
+    verifier_dialogue parti
+    # La ligne choisie, hors du pointeur, a le fond des éléments choisis.
+    if [ "$(compter "$fond_choisi" "$(rect "$cle")")" -lt 50 ]; then
+        echoue "la clé choisie n’a pas le fond $fond_choisi"
+    fi
+    rm -f "$image"
+
+    for tour in 1 2; do
+        nom="installation-$pourcent"
+        cliquer "Préparer l’installation"
+        sleep 0.5
+        attendre_element "##confirmation" || true
+        cliquer "##confirmation"
+        sleep 0.3
+        xdotool type --delay 40 "PhysicalDrive2"
+        sleep 0.5
+        cliquer "Effacer et installer"
+        sleep 1
+        # Le second tour ne garde pas sa capture : la même que celle du premier.
+        if [ "$tour" = 1 ]; then capturer installation; else capturer installation-bis; fi
+        verifier_dialogue parti
+        local barre
+        barre="$(rect barre)"
+        if [ -z "$barre" ]; then
+            echoue "pas de barre d’avancement"
+        else
+            read -r x0 y0 x1 y1 <<<"$barre"
+            local plein attendu
+            plein="$(compter "$accent" "$x0 $(((y0 + y1) / 2)) $x1 $(((y0 + y1) / 2 + 1))")"
+            attendu=$(((x1 - x0) * 42 / 100))
+            if [ $((plein - attendu)) -gt 4 ] || [ $((attendu - plein)) -gt 4 ]; then
+                echoue "barre remplie sur $plein px au lieu d’environ $attendu"
+            fi
+        fi
+        if [ "$tour" = 1 ]; then echo "ok $nom : $image"; else rm -f "$image"; fi
+
+        # La fin arrive sans aucune entrée : le réveil de 100 ms l'amène à l'écran.
+        : >"$travail/suite-$tour"
+        sleep 1.2
+        if [ "$tour" = 1 ]; then
+            nom="echec-$pourcent"
+            capturer echec
+            if [ "$(compter "$alerte" "$(rect "$erreur")")" -lt 15 ]; then
+                echoue "pas de ligne d’erreur en $alerte"
+            fi
+        else
+            nom="termine-$pourcent"
+            capturer termine
+            if [ "$(compter "$accent" "$(rect "$succes")")" -lt 15 ]; then
+                echoue "pas de texte de succès en $accent"
+            fi
+        fi
+        [ -n "$(rect barre)" ] && echoue "barre encore là après la fin"
+        echo "ok $nom : $image"
+    done
+    if ! grep -q "script=inventaire arguments=conformes" "$travail/scenario.journal" 2>/dev/null; then
+        echoue "le faux powershell.exe n’a pas servi l’inventaire"
+    fi
+    arreter_fenetre
+}
+
+for ppp in ${VELMORA_CAPTURES_PPP:-96 120 144 192}; do
+    pourcent=$((ppp * 100 / 96))
+    demarrer_ecran "$ppp"
+    [ -n "$windows" ] && regler_wine "$ppp" dejavu
+    scenario
+    arreter_ecran
 done
+
+# Ouvre la fenêtre sans rien y faire, attend la liste et capture ETAT-POURCENT.png.
+ouvrir_et_capturer() {
+    rm -f "$travail/disposition" "$travail/scenario.journal"
+    echo "appel script=inventaire sortie=cles.json erreur=vide delai=0" >"$travail/scenario"
+    export VELMORA_SCENARIO="${chemin_echange}/scenario"
+    "${lanceur[@]}" "$essai" "$chemin_echange" 2>"$travail/erreurs" &
+    pid=$!
+    wid=""
+    for _ in $(seq 200); do
+        wid="$(xdotool search --onlyvisible --name '^Velmora USB$' 2>/dev/null | tail -1 || true)"
+        [ -n "$wid" ] && [ -n "$(rect "$cle")" ] && break
+        sleep 0.1
+    done
+    if [ -z "$wid" ] || [ -z "$(rect "$cle")" ]; then
+        echoue "la fenêtre ne s’est pas ouverte ($(head -c 300 "$travail/erreurs"))"
+        return 1
+    fi
+    sleep 0.5
+    capturer "$1"
+}
+
+# Comparé à la référence avant clic : le titre, l'indication (’) et la ligne de la clé (·).
+comparer_a_la_reference() {
+    local reference="$travail/reference-100.png" zone geometrie differents
+    [ -f "$reference" ] || { echoue "pas de capture de référence à 96 ppp"; return; }
+    for zone in "$(rect "Créer une clé USB Velmora")" \
+        "$(rect "Tu peux glisser l’archive ici. Place le fichier .sha256 à côté.")" "$(rect "$cle")"; do
+        read -r x0 y0 x1 y1 <<<"$zone"
+        geometrie="$((x1 - x0))x$((y1 - y0))+$((x0 + ox))+$((y0 + oy))"
+        convert "$image" -crop "$geometrie" +repage "$travail/a.png"
+        convert "$reference" -crop "$geometrie" +repage "$travail/b.png"
+        differents="$(compare -metric AE -fuzz 10% "$travail/a.png" "$travail/b.png" null: 2>&1 || true)"
+        differents="${differents%% *}"
+        if [ "${differents%.*}" -gt $(((x1 - x0) * (y1 - y0) / 50)) ]; then
+            echoue "rendu différent de la référence ($differents pixels sur $geometrie)"
+        fi
+    done
+}
+
+# Sans contexte OpenGL 3.0 (Mesa limité à 2.1) : le moteur OpenGL 2, même aspect.
+pourcent=100
+nom="opengl2"
+demarrer_ecran 96
+[ -n "$windows" ] && regler_wine 96 dejavu
+if MESA_GL_VERSION_OVERRIDE=2.1 ouvrir_et_capturer opengl2; then
+    c="$(pixel 5 100)"
+    [ "$c" = "$panneau" ] || echoue "panneau $c"
+    comparer_a_la_reference
+    echo "ok opengl2 : $image"
+fi
+arreter_ecran
+
+# Préfixe sans aucune police : le titre et une ligne avec ’ et · rendus par les polices de
+# l'exécutable, comparés à la capture faite avec DejaVu installée.
+if [ -n "$windows" ]; then
+    nom="sans-polices"
+    demarrer_ecran 96
+    regler_wine 96 aucune
+    if ouvrir_et_capturer sans-polices; then
+        comparer_a_la_reference
+        echo "ok sans-polices : $image"
+    fi
+    arreter_ecran
+fi
 exit $((echecs > 0))

@@ -165,3 +165,57 @@ TEST_F(Formulaire, SaisieDuCheminSansEffacerErreurNiSucces) {
 
 }  // namespace
 }  // namespace velmora::interface::essai
+
+namespace velmora::interface::essai {
+namespace {
+
+// L'image où le clic lance l'installation demande déjà la suivante : sans elle, l'écran
+// garderait le dialogue jusqu'à la prochaine entrée.
+TEST_F(Formulaire, LeClicQuiLanceLInstallationDemandeUneImage) {
+    ouvrir_dialogue();
+    cliquer_champ_confirmation();
+    banc.taper(*app, "PhysicalDrive2");
+    const Element bouton = banc.element("Effacer et installer");
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2((bouton.min.x + bouton.max.x) / 2, (bouton.min.y + bouton.max.y) / 2);
+    banc.image(*app);
+    io.MouseDown[0] = true;
+    banc.image(*app);
+    io.MouseDown[0] = false;
+    const Cadre cadre = banc.image(*app);
+    ASSERT_TRUE(app->installation_en_cours());
+    ASSERT_TRUE(cadre.prochaine_image);
+    EXPECT_LE(cadre.prochaine_image->count(), 100);
+    faux.prendre_installation();
+}
+
+// Chaque taille donnée en points suit l'échelle de l'écran, jusqu'à la taille minimale.
+TEST_F(Formulaire, TaillesEnPointsALEchelle) {
+    for (float echelle : {1.0f, 1.25f, 1.5f, 2.0f}) {
+        for (const ImVec2 points : {ImVec2(700, 610), ImVec2(470, 475)}) {
+            ImGuiStyle& style = ImGui::GetStyle();
+            style = ImGuiStyle();
+            appliquer_theme(style);
+            style.ScaleAllSizes(echelle);
+            app->dessin.echelle = echelle;
+            ImGui::GetIO().DisplaySize = ImVec2(points.x * echelle, points.y * echelle);
+            app->confirmation_ouverte = false;
+            banc.image(*app);
+            banc.image(*app);
+            const Element& champ = banc.element("Chemin de l’image .img.gz");
+            const Element& parcourir = banc.element("Parcourir");
+            EXPECT_NEAR(champ.min.x, 28 * echelle, 0.5f) << echelle;
+            EXPECT_LE(parcourir.max.x, (points.x - 28) * echelle + 0.5f) << echelle;
+            EXPECT_GE(champ.max.x - champ.min.x, 120 * echelle - 0.5f) << echelle;
+            ouvrir_dialogue();
+            const ImGuiWindow* dialogue = ImGui::FindWindowByName("Confirmer l’effacement");
+            ASSERT_TRUE(dialogue);
+            EXPECT_GE(dialogue->Size.x - 2 * style.WindowPadding.x + 0.5f, 440 * echelle)
+                << echelle;
+            EXPECT_LE(banc.element("Effacer et installer").max.x, points.x * echelle) << echelle;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velmora::interface::essai

@@ -1,11 +1,14 @@
 // Programme d'essai : la vraie fenêtre et le vrai inventaire (que le faux powershell.exe
-// nourrit), avec une installation factice ; il mène la fenêtre dans un état donné, crée le
-// fichier témoin quand l'état est affiché, et s'arrête quand le témoin a disparu.
-// Usage : velmora-essai-fenetre ETAT TEMOIN
-// ETAT : listage, pret, confirmation, installation, termine, echec.
+// nourrit), avec une installation factice. Il ne touche jamais à l'état : le script de
+// captures le mène par de vrais clics et de vraies frappes. Après chaque image, il écrit la
+// disposition des éléments dessinés dans DOSSIER/disposition, pour que le script sache où
+// cliquer et où regarder.
+// L'installation factice n° N envoie une progression à 42 %, attend le fichier DOSSIER/suite-N,
+// puis se termine par un refus (N impair) ou un succès (N pair).
+// Usage : velmora-essai-fenetre DOSSIER
+#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -14,6 +17,7 @@
 
 #include "disques/disques.hpp"
 #include "interface/fenetre.hpp"
+#include "plateforme/plateforme.hpp"
 
 namespace {
 
@@ -21,73 +25,76 @@ using namespace velmora;
 using namespace velmora::interface;
 namespace fs = std::filesystem;
 
-void dormir_toujours() {
-    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
-}
-
-Taches taches(const std::string& etat) {
+Taches taches(const fs::path& dossier) {
     Taches t;
     t.inventaire = [] { return disques::lister_disques(); };
     t.selecteur = [] { return ResultatSelecteur(std::optional<std::string>()); };
-    t.installation = [etat](ChaineSysteme, disques::Disque, std::string,
-                            Emetteur<installateur::Evenement> e) {
+    auto compte = std::make_shared<std::atomic<int>>(0);
+    t.installation = [dossier, compte](ChaineSysteme, disques::Disque, std::string,
+                                       Emetteur<installateur::Evenement> e) {
+        const int n = ++*compte;
         e.envoyer(installateur::Progression{"Écriture de l’image sur la clé", 0.42f});
-        if (etat == "termine") e.envoyer(installateur::Termine{});
-        if (etat == "echec")
+        const fs::path suite = dossier / ("suite-" + std::to_string(n));
+        while (!fs::exists(suite)) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (n % 2 == 1)
             e.envoyer(installateur::Refuse{
                 "Les droits administrateur n’ont pas été accordés. Sur Linux, vérifie que "
                 "PolicyKit est disponible."});
-        if (etat == "installation") dormir_toujours();
+        else
+            e.envoyer(installateur::Termine{});
     };
     return t;
 }
 
-// Amène l'application dans l'état voulu, puis tient le témoin.
-class Meneur {
-  public:
-    Meneur(std::string etat, fs::path temoin)
-        : etat_(std::move(etat)), temoin_(std::move(temoin)) {}
+const char* genre(Genre g) {
+    switch (g) {
+        case Genre::texte:
+            return "texte";
+        case Genre::bouton:
+            return "bouton";
+        case Genre::selectionnable:
+            return "ligne";
+        case Genre::champ:
+            return "champ";
+        case Genre::roue:
+            return "roue";
+        case Genre::barre:
+            return "barre";
+        case Genre::separateur:
+            return "separateur";
+    }
+    return "?";
+}
 
-    void operator()(Application& app, Cadre& cadre) {
-        cadre.image_dans(std::chrono::milliseconds(100));
-        if (etat_ != "listage" && !avance(app)) return;
-        if (++images_stables_ == 10) std::ofstream(temoin_) << etat_ << '\n';
-        if (images_stables_ > 10 && !fs::exists(temoin_)) {
-            if (app.installation_en_cours()) std::_Exit(0);  // la fermeture serait refusée
-            cadre.fermeture_demandee = true;
-        }
+// Observe sans rien changer : note ce que l'image précédente a dessiné.
+class Observateur {
+  public:
+    explicit Observateur(fs::path dossier) : dossier_(std::move(dossier)) {}
+
+    void operator()(Application& app, Cadre&) {
+        if (app.dessin.enregistreur) ecrire(app);
+        enregistreur_.elements.clear();
+        app.dessin.enregistreur = &enregistreur_;
     }
 
   private:
-    // Vrai quand l'état voulu est atteint.
-    bool avance(Application& app) {
-        if (app.inventaire) return false;
-        if (!fait_) {
-            fait_ = true;
-            for (const auto& d : app.liste_disques)
-                if (d.secteur == 512 && !app.selection) app.selection = d;
-            if (!app.selection) {
-                std::cerr << "Aucune clé de 512 octets par secteur dans l’inventaire.\n";
-                std::_Exit(1);
-            }
-            const disques::Disque cle = *app.selection;
-            app.texte_confirmation = cle.identifiant;
-            if (etat_ == "confirmation")
-                app.confirmation_ouverte = true;
-            else if (etat_ != "pret")
-                app.lancer_installation(cle);
+    void ecrire(const Application& app) {
+        const fs::path temporaire = dossier_ / "disposition.tmp";
+        {
+            std::ofstream f(temporaire);
+            const ImVec2 taille = ImGui::GetIO().DisplaySize;
+            f << "fenetre\t" << taille.x << '\t' << taille.y << '\t' << app.dessin.echelle << '\t'
+              << ImGui::GetTextLineHeight() << '\n';
+            for (const auto& e : enregistreur_.elements)
+                f << genre(e.genre) << '\t' << e.libelle << '\t' << e.min.x << '\t' << e.min.y
+                  << '\t' << e.max.x << '\t' << e.max.y << '\t' << e.actif << e.selectionne << '\n';
         }
-        if (etat_ == "termine") return app.installee;
-        if (etat_ == "echec") return app.erreur.has_value();
-        if (etat_ == "installation")
-            return app.avancement && app.avancement->first != attente_droits;
-        return true;
+        std::error_code ec;
+        fs::rename(temporaire, dossier_ / "disposition", ec);
     }
 
-    std::string etat_;
-    fs::path temoin_;
-    bool fait_ = false;
-    int images_stables_ = 0;
+    fs::path dossier_;
+    Enregistreur enregistreur_;
 };
 
 }  // namespace
@@ -95,15 +102,15 @@ class Meneur {
 int main(int argc, char** argv) {
     // L'inventaire vient du faux powershell.exe, sur tous les systèmes.
     plateforme::choisir_moteur(plateforme::Moteur::powershell);
-    if (argc != 3) {
-        std::cerr << "Usage : velmora-essai-fenetre ETAT TEMOIN\n";
+    if (argc != 2) {
+        std::cerr << "Usage : velmora-essai-fenetre DOSSIER\n";
         return 2;
     }
-    const std::string etat = argv[1];
+    const fs::path dossier = fs::u8path(argv[1]);
     const std::string chemin = fs::path::preferred_separator == '\\'
                                    ? "C:\\Users\\Camille\\Téléchargements\\velmora-amd64.img.gz"
                                    : "/home/camille/Téléchargements/velmora-amd64.img.gz";
-    auto r = ouvrir_fenetre(taches(etat), chemin, Meneur(etat, argv[2]));
+    auto r = ouvrir_fenetre(taches(dossier), chemin, Observateur(dossier));
     if (!r) {
         std::cerr << r.message() << '\n';
         return 1;

@@ -152,3 +152,29 @@ TEST(Reveil, EteintPlusRienNArrive) {
 
 }  // namespace
 }  // namespace velmora::interface::essai
+
+namespace velmora::interface::essai {
+namespace {
+
+// Sans aucune police du système (préfixe Wine neuf), les polices de l'exécutable servent :
+// chaque caractère des textes existe, et le gras reste gras.
+TEST(Polices, SansPoliceDuSystemeLesPolicesIntegrees) {
+    Banc banc;
+    ImFontAtlas atlas;
+    const Polices p = charger_polices(atlas, plateforme::FichiersPolices{}, 1.5f);
+    ASSERT_TRUE(atlas.IsBuilt());
+    for (ImFont* police : {p.texte, p.fort, p.titre, p.rubrique, p.chasse_fixe}) {
+        ASSERT_TRUE(police);
+        for (ImWchar c : {0x2019, 0x00B7, 0x00E9, 0x00E0, 0x00AB, 0x00BB, 0x2026, 0x00C9, 0xFFFD})
+            EXPECT_TRUE(police->FindGlyphNoFallback(c)) << std::hex << c;
+    }
+    EXPECT_FLOAT_EQ(p.texte->FontSize, 16.0f * 1.5f);
+    EXPECT_FLOAT_EQ(p.titre->FontSize, 30.0f * 1.5f);
+    // Même taille, chasse plus large : c'est bien une police grasse.
+    EXPECT_GT(p.fort->FindGlyph('M')->AdvanceX, p.texte->FindGlyph('M')->AdvanceX);
+    EXPECT_FLOAT_EQ(p.chasse_fixe->FindGlyph('i')->AdvanceX,
+                    p.chasse_fixe->FindGlyph('M')->AdvanceX);
+}
+
+}  // namespace
+}  // namespace velmora::interface::essai

@@ -1,0 +1,25 @@
+#include <atomic>
+
+#include "plateforme/plateforme.hpp"
+
+namespace velmora::plateforme {
+
+// Celui du système, dans posix/ ou windows/.
+Moteur moteur_par_defaut();
+
+namespace {
+std::atomic<Moteur>& moteur_actif() {
+    static std::atomic<Moteur> moteur{moteur_par_defaut()};
+    return moteur;
+}
+}  // namespace
+
+Moteur moteur_systeme() {
+    return moteur_actif().load();
+}
+
+void choisir_moteur(Moteur moteur) {
+    moteur_actif().store(moteur);
+}
+
+}  // namespace velmora::plateforme
