@@ -9,6 +9,7 @@ paquets=(
     libimgui-dev libglfw3-dev fonts-dejavu-core libgl1-mesa-dri libglx-mesa0
     python3 python3-fonttools xdotool x11-utils
     xvfb xauth imagemagick pigz gdisk time dpkg-dev ca-certificates
+    libisal-dev isal nasm
 )
 
 manquants=()
@@ -45,3 +46,29 @@ fi
 # Les sources Debian compilées pour Windows, dans .cache/sources : la configuration de CMake
 # ne fait que vérifier qu'elles sont là.
 bash "$(dirname "$0")/sources-debian.sh" "$(dirname "$0")/../.cache/sources" imgui glfw3
+
+# ISA-L pour Windows : aucun paquet MinGW ; la source Debian de libisal compilée avec nasm
+# en bibliothèque statique, dans .cache/isal-mingw (include/isa-l/*.h, lib/libisal.a).
+# Idempotent, sous verrou : deux lancements en parallèle ne compilent pas à moitié.
+isal_windows() {
+    local cache="$1"
+    local cible="$cache/isal-mingw"
+    [ -f "$cible/lib/libisal.a" ] && return 0
+    bash "$(dirname "$0")/sources-debian.sh" "$cache/sources" libisal
+    exec 8>"$cache/.verrou-isal"
+    flock 8
+    [ -f "$cible/lib/libisal.a" ] && return 0
+    local travail source_isal
+    travail="$(mktemp -d "$cache/.isal.XXXXXX")"
+    # Compilée dans une copie : l'arbre du cache reste propre.
+    source_isal="$(compgen -G "$cache/sources/libisal-[0-9]*/" | head -n 1)"
+    cp -r "$source_isal" "$travail/source"
+    make -s -C "$travail/source" -f Makefile.unx arch=mingw AS=nasm -j "$(nproc)" lib >/dev/null 2>&1
+    mkdir -p "$travail/prete/include/isa-l" "$travail/prete/lib"
+    cp "$travail/source"/include/*.h "$travail/prete/include/isa-l/"
+    cp "$travail/source/bin/isa-l.a" "$travail/prete/lib/libisal.a"
+    rm -rf "$cible"
+    mv "$travail/prete" "$cible"
+    rm -rf "$travail"
+}
+isal_windows "$(cd "$(dirname "$0")/.." && pwd)/.cache"

@@ -5,8 +5,22 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "image/image.hpp"
+
+namespace {
+// Octets lus depuis le support par ce processus (/proc/self/io de Linux ; 0 ailleurs).
+unsigned long long octets_lus_du_support() {
+    std::ifstream io("/proc/self/io");
+    std::string cle;
+    unsigned long long valeur = 0;
+    while (io >> cle >> valeur) {
+        if (cle == "read_bytes:") return valeur;
+    }
+    return 0;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace velmora;
@@ -30,14 +44,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", disque.message().c_str());
         return 1;
     }
+    const auto lus_avant = octets_lus_du_support();
     auto fait = image::ecrire_et_verifier(std::move(*image), *disque, octets, {});
     if (!fait) {
         std::fprintf(stderr, "%s\n", fait.message().c_str());
         return 1;
     }
     const auto fin = horloge::now();
+    const auto lus = octets_lus_du_support() - lus_avant;
     const auto s = [](auto d) { return std::chrono::duration<double>(d).count(); };
-    std::printf("verification_s %.2f ecriture_relecture_s %.2f octets %llu\n", s(verifie - debut),
-                s(fin - verifie), static_cast<unsigned long long>(octets));
+    // lus_support : ce que la relecture a vraiment pris au support (au moins l'image quand
+    // elle a contourné le cache).
+    std::printf("verification_s %.2f ecriture_relecture_s %.2f octets %llu lus_support %llu\n",
+                s(verifie - debut), s(fin - verifie), static_cast<unsigned long long>(octets), lus);
     return 0;
 }

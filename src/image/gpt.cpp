@@ -1,6 +1,6 @@
 #include "image/gpt.hpp"
 
-#include <zlib.h>
+#include <isa-l/crc.h>
 
 #include <algorithm>
 #include <climits>
@@ -63,13 +63,8 @@ void ecrire_u64(std::span<std::uint8_t> o, std::size_t p, std::uint64_t v) {
 }
 
 std::uint32_t crc32(std::span<const std::uint8_t> octets) {
-    uLong crc = ::crc32(0L, Z_NULL, 0);
-    while (!octets.empty()) {
-        const std::size_t n = std::min<std::size_t>(octets.size(), UINT_MAX);
-        crc = ::crc32(crc, octets.data(), static_cast<uInt>(n));
-        octets = octets.subspan(n);
-    }
-    return static_cast<std::uint32_t>(crc);
+    // Le CRC-32 de gzip (IEEE 802.3, réfléchi, valeur initiale et XOR final à 0xFFFFFFFF).
+    return crc32_gzip_refl(0, octets.data(), octets.size());
 }
 
 std::string nom_partition(std::span<const std::uint8_t, taille_entrees> entrees,

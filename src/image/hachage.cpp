@@ -1,9 +1,23 @@
 #include "image/hachage.hpp"
 
+#include <algorithm>
+
 namespace velmora::image {
 
-HachageEnFond::HachageEnFond(std::size_t taille_tampon)
-    : tampons_{std::vector<std::uint8_t>(taille_tampon), std::vector<std::uint8_t>(taille_tampon)},
+namespace {
+std::vector<plateforme::TamponAligne> creer_tampons(std::size_t nombre, std::size_t taille) {
+    std::vector<plateforme::TamponAligne> tampons;
+    for (std::size_t i = 0; i < std::max<std::size_t>(nombre, 2); ++i) tampons.emplace_back(taille);
+    return tampons;
+}
+}  // namespace
+
+HachageEnFond::HachageEnFond(std::size_t taille_tampon, plateforme::Peripherique* copie,
+                             std::size_t nombre)
+    : tampons_(creer_tampons(nombre, taille_tampon)),
+      tailles_(tampons_.size()),
+      occupes_(tampons_.size()),
+      copie_(copie),
       fil_([this] { boucle(); }) {}
 
 HachageEnFond::~HachageEnFond() {
@@ -18,7 +32,7 @@ HachageEnFond::~HachageEnFond() {
 std::span<std::uint8_t> HachageEnFond::tampon() {
     std::unique_lock garde(verrou_);
     signal_.wait(garde, [this] { return !occupes_[courant_]; });
-    return tampons_[courant_];
+    return tampons_[courant_].octets();
 }
 
 void HachageEnFond::hacher(std::size_t n) {
@@ -27,14 +41,29 @@ void HachageEnFond::hacher(std::size_t n) {
         tailles_[courant_] = n;
         occupes_[courant_] = true;
         file_.push_back(courant_);
-        courant_ ^= 1;
+        courant_ = (courant_ + 1) % tampons_.size();
     }
     signal_.notify_all();
 }
 
+bool HachageEnFond::libres() const {
+    return std::none_of(occupes_.begin(), occupes_.end(), [](char o) { return o != 0; });
+}
+
+std::size_t HachageEnFond::termines(bool tout) {
+    std::unique_lock garde(verrou_);
+    if (tout) signal_.wait(garde, [this] { return file_.empty() && libres(); });
+    return termines_;
+}
+
+std::optional<std::string> HachageEnFond::erreur() {
+    std::lock_guard garde(verrou_);
+    return erreur_;
+}
+
 std::array<std::uint8_t, 32> HachageEnFond::finir() {
     std::unique_lock garde(verrou_);
-    signal_.wait(garde, [this] { return file_.empty() && !occupes_[0] && !occupes_[1]; });
+    signal_.wait(garde, [this] { return file_.empty() && libres(); });
     return sha_.finir();
 }
 
@@ -46,9 +75,14 @@ void HachageEnFond::boucle() {
         if (arret_) return;
         const std::size_t i = file_.front();
         file_.pop_front();
+        const bool ecrire = copie_ != nullptr && !erreur_;
         garde.unlock();
-        sha_.ajouter(std::span(tampons_[i]).first(tailles_[i]));
+        const auto bloc = tampons_[i].octets().first(tailles_[i]);
+        sha_.ajouter(bloc);
+        auto ecrit = ecrire ? plateforme::ecrire_tout(*copie_, bloc) : Succes{};
         garde.lock();
+        if (!ecrit) erreur_ = ecrit.message();
+        if (!erreur_) ++termines_;
         occupes_[i] = false;
         signal_.notify_all();
     }

@@ -1,5 +1,6 @@
 // SHA-256 calculé sur un fil d'aide pendant que l'appelant lit le bloc suivant.
-// Deux tampons alternent : mémoire constante, empreinte dans l'ordre des blocs.
+// Des tampons tournent : mémoire constante, empreinte dans l'ordre des blocs. Ils sont
+// alignés sur une page : une lecture directe du disque peut s'y faire.
 #pragma once
 
 #include <array>
@@ -8,7 +9,9 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <span>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -18,7 +21,10 @@ namespace velmora::image {
 
 class HachageEnFond {
   public:
-    explicit HachageEnFond(std::size_t taille_tampon);
+    // Avec `copie` : chaque bloc haché y est aussi écrit, sur le même fil. `nombre` tampons
+    // tournent ; tampon() rend celui du bloc confié `nombre` appels plus tôt, fini.
+    explicit HachageEnFond(std::size_t taille_tampon, plateforme::Peripherique* copie = nullptr,
+                           std::size_t nombre = 2);
     ~HachageEnFond();  // attend le fil, même sans finir()
     HachageEnFond(const HachageEnFond&) = delete;
     HachageEnFond& operator=(const HachageEnFond&) = delete;
@@ -29,19 +35,27 @@ class HachageEnFond {
     void hacher(std::size_t n);
     // Attend les blocs confiés et rend l'empreinte de l'ensemble.
     std::array<std::uint8_t, 32> finir();
+    // Les blocs déjà hachés (et écrits), sans attendre ; avec `tout`, après les avoir
+    // tous attendus. Une écriture en échec arrête le compte : son texte est dans erreur().
+    std::size_t termines(bool tout);
+    std::optional<std::string> erreur();
 
   private:
     void boucle();
+    bool libres() const;  // sous le verrou
 
-    std::array<std::vector<std::uint8_t>, 2> tampons_;
-    std::array<std::size_t, 2> tailles_{};
-    std::array<bool, 2> occupes_{};
+    std::vector<plateforme::TamponAligne> tampons_;
+    std::vector<std::size_t> tailles_;
+    std::vector<char> occupes_;
     std::size_t courant_ = 0;
     std::deque<std::size_t> file_;
     bool arret_ = false;
     std::mutex verrou_;
     std::condition_variable signal_;
     plateforme::Sha256 sha_;
+    plateforme::Peripherique* copie_;
+    std::size_t termines_ = 0;
+    std::optional<std::string> erreur_;
     std::thread fil_;  // dernier : démarre quand tout le reste existe
 };
 

@@ -1,9 +1,9 @@
-#include <zlib.h>
+#include <isa-l/igzip_lib.h>
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include "image/lecteur_gzip.hpp"
 
@@ -13,35 +13,65 @@ using plateforme::lecture_incomplete;
 using plateforme::Peripherique;
 
 namespace {
-constexpr std::size_t taille_tampon_source = 8192;
+
+// Les textes d'erreur d'ISA-L ne sont que des codes : chacun reçoit ici son texte.
+std::string texte_erreur_inflate(int code) {
+    switch (code) {
+        case ISAL_INVALID_WRAPPER:
+            return "invalid gzip header";
+        case ISAL_UNSUPPORTED_METHOD:
+            return "unknown compression method";
+        case ISAL_INCORRECT_CHECKSUM:
+            return "corrupt gzip trailer";
+        case ISAL_INVALID_BLOCK:
+            return "invalid deflate block";
+        case ISAL_INVALID_SYMBOL:
+            return "invalid deflate symbol";
+        case ISAL_INVALID_LOOKBACK:
+            return "invalid distance too far back";
+        case ISAL_NEED_DICT:
+            return "gzip stream needs a preset dictionary";
+        default:
+            return "corrupt deflate stream";
+    }
 }
+
+}  // namespace
 
 struct LecteurGzip::Etat {
     Peripherique& source;
-    z_stream flux{};
-    std::array<std::uint8_t, taille_tampon_source> tampon{};
+    inflate_state flux{};
+    std::vector<std::uint8_t> tampon;
     bool source_finie = false;
     bool entre_membres = false;  // un membre vient de finir, le suivant n'a pas commencé
     bool fini = false;
     std::optional<std::string> erreur;  // une erreur reste l'erreur de toutes les lectures
-    // Les tailles sont comptées ici sur 64 bits : total_out de zlib n'en a que 32 sous Windows.
 
-    explicit Etat(Peripherique& s) : source(s) {
-        // 16 + 15 : en-tête gzip seul, fenêtre maximale.
-        if (inflateInit2(&flux, 16 + MAX_WBITS) != Z_OK) std::abort();
+    Etat(Peripherique& s, std::size_t taille) : source(s), tampon(taille) {
+        isal_inflate_init(&flux);
+        flux.crc_flag = ISAL_GZIP;  // en-tête, CRC-32 et longueur de chaque membre vérifiés
     }
-    ~Etat() { inflateEnd(&flux); }
 
+    // Le tampon est rempli en entier (sauf à la fin de la source) : ISA-L voit les mêmes
+    // morceaux quelle que soit la façon dont la source rend ses octets, et un en-tête de
+    // membre (noms, commentaire, CRC d'en-tête) lui arrive d'un bloc.
     Succes remplir() {
-        auto n = source.lire(tampon);
-        if (!n) return n.echec();
-        if (*n == 0) source_finie = true;
+        std::size_t lus = 0;
+        while (lus < tampon.size()) {
+            auto n = source.lire(std::span(tampon).subspan(lus));
+            if (!n) return n.echec();
+            if (*n == 0) {
+                source_finie = true;
+                break;
+            }
+            lus += *n;
+        }
         flux.next_in = tampon.data();
-        flux.avail_in = static_cast<uInt>(*n);
+        flux.avail_in = static_cast<std::uint32_t>(lus);
         return {};
     }
 
-    // Une étape de zlib ; `fini` passe à vrai à la fin du dernier membre.
+    // Une étape d'ISA-L ; `fini` passe à vrai à la fin du dernier membre.
     Succes avancer() {
         if (flux.avail_in == 0 && !source_finie) {
             if (auto r = remplir(); !r) return r;
@@ -55,32 +85,42 @@ struct LecteurGzip::Etat {
             return echec(std::string(lecture_incomplete));
         }
         if (entre_membres) {
-            // Des octets suivent : ce doit être un nouveau membre ; zlib en teste l'en-tête.
-            if (inflateReset(&flux) != Z_OK) return echec("invalid gzip state");
+            // Des octets suivent : ce doit être un nouveau membre. Ses deux octets magiques
+            // sont testés ici dès qu'ils arrivent, même quand l'archive finit juste après.
+            const bool magique =
+                flux.next_in[0] == 0x1f && (flux.avail_in < 2 || flux.next_in[1] == 0x8b);
+            if (!magique) return echec(texte_erreur_inflate(ISAL_INVALID_WRAPPER));
+            isal_inflate_reset(&flux);
+            flux.crc_flag = ISAL_GZIP;
             entre_membres = false;
         }
-        const int r = inflate(&flux, Z_NO_FLUSH);
-        if (r == Z_STREAM_END) {
-            entre_membres = true;
-            return {};
+        const int r = isal_inflate(&flux);
+        // Un bloc jugé invalide alors que toute l'archive est consommée : le membre est
+        // tronqué. ISA-L en décide selon la place de sortie (il lit au-delà de la fin par
+        // avance) ; le texte ne doit dépendre que de l'archive.
+        const bool decodage =
+            r == ISAL_INVALID_BLOCK || r == ISAL_INVALID_SYMBOL || r == ISAL_INVALID_LOOKBACK;
+        if (decodage && flux.avail_in == 0 && source_finie) {
+            return echec(std::string(lecture_incomplete));
         }
-        if (r == Z_OK || r == Z_BUF_ERROR) return {};
-        if (r == Z_NEED_DICT) return echec("gzip stream needs a preset dictionary");
-        if (r == Z_MEM_ERROR) return echec("out of memory");
-        return echec(flux.msg != nullptr ? flux.msg : "corrupt deflate stream");
+        if (r < 0 || r == ISAL_NEED_DICT) return echec(texte_erreur_inflate(r));
+        // ISA-L rend les octets qui suivent la queue du membre : ils restent dans avail_in.
+        if (flux.block_state == ISAL_BLOCK_FINISH) entre_membres = true;
+        return {};
     }
 };
 
-LecteurGzip::LecteurGzip(Peripherique& source) : etat_(std::make_unique<Etat>(source)) {}
+LecteurGzip::LecteurGzip(Peripherique& source, std::size_t taille_tampon)
+    : etat_(std::make_unique<Etat>(source, std::max<std::size_t>(taille_tampon, 1))) {}
 LecteurGzip::LecteurGzip(LecteurGzip&&) noexcept = default;
 LecteurGzip::~LecteurGzip() = default;
 
 Resultat<std::size_t> LecteurGzip::lire(std::span<std::uint8_t> tampon) {
     auto& e = *etat_;
     if (e.erreur) return echec(*e.erreur);
-    const std::size_t demande = std::min<std::size_t>(tampon.size(), UINT_MAX);
+    const std::size_t demande = std::min<std::size_t>(tampon.size(), UINT32_MAX);
     e.flux.next_out = tampon.data();
-    e.flux.avail_out = static_cast<uInt>(demande);
+    e.flux.avail_out = static_cast<std::uint32_t>(demande);
     while (e.flux.avail_out > 0 && !e.fini) {
         if (auto r = e.avancer(); !r) {
             e.erreur = r.message();

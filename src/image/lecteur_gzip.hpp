@@ -11,11 +11,11 @@
 
 namespace velmora::image {
 
-// Flux gzip de un ou plusieurs membres, lu à travers un tampon de 8 192 octets.
-// Les tailles sont suivies sur 64 bits.
+// Flux gzip de un ou plusieurs membres, lu à travers un tampon de 8 192 octets (ou de
+// `taille_tampon`). Les tailles sont suivies sur 64 bits.
 class LecteurGzip {
   public:
-    explicit LecteurGzip(plateforme::Peripherique& source);
+    explicit LecteurGzip(plateforme::Peripherique& source, std::size_t taille_tampon = 8192);
     LecteurGzip(LecteurGzip&&) noexcept;
     ~LecteurGzip();
     // Au plus `tampon.size()` octets décompressés ; 0 à la fin du flux.

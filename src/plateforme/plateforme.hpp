@@ -35,6 +35,7 @@ inline constexpr std::string_view texte_non_utf8 = "stream did not contain valid
 
 // Codes du système pour quelques cas que les tests provoquent.
 std::uint32_t code_fichier_absent();
+std::uint32_t code_disque_plein();  // ENOSPC, ERROR_DISK_FULL
 
 // ---------------------------------------------------------------- Programme et console
 
@@ -72,8 +73,29 @@ class Peripherique {
     virtual Resultat<std::size_t> ecrire(std::span<const std::uint8_t> donnees) = 0;
     // Vide les caches du système jusqu'au support.
     virtual Succes vider() = 0;
+    // Lectures suivantes depuis le support, sans le cache du système (vrai), ou de nouveau
+    // par le cache (faux). Rend vrai quand les lectures contournent désormais le cache ;
+    // faux quand le support ou le système ne le permet pas, et rien ne change alors.
+    // En lecture directe, les tampons doivent venir de TamponAligne.
+    virtual bool lecture_directe(bool /*activer*/) { return false; }
     // Disque brut : le système relit sa table de partitions. Sans effet ailleurs.
     virtual Succes actualiser_partitions() { return {}; }
+};
+
+// Tampon aligné sur une page (4 096 octets), rempli de zéros : ce que demande une lecture
+// directe (adresse, taille et position multiples du secteur).
+class TamponAligne {
+  public:
+    static constexpr std::size_t alignement = 4096;
+    explicit TamponAligne(std::size_t taille);
+    TamponAligne(TamponAligne&& autre) noexcept;
+    TamponAligne& operator=(TamponAligne&& autre) noexcept;
+    ~TamponAligne();
+    std::span<std::uint8_t> octets() const { return {donnees_, taille_}; }
+
+  private:
+    std::uint8_t* donnees_ = nullptr;
+    std::size_t taille_ = 0;
 };
 
 // Lecture exacte : "failed to fill whole buffer" si le flux finit avant.
@@ -86,6 +108,11 @@ struct Metadonnees {
     std::uint64_t taille = 0;
 };
 
+// Windows : un fichier qui est un point d'analyse (reparse point) n'est refusé que pour un
+// lien symbolique ou un point de montage (jonction) ; les autres étiquettes (fichiers en
+// nuage, dédupliqués...) restent des fichiers ordinaires.
+bool etiquette_analyse_refusee(std::uint32_t etiquette);
+
 class Fichier final : public Peripherique {
   public:
     Fichier(Fichier&&) noexcept;
@@ -96,6 +123,7 @@ class Fichier final : public Peripherique {
     Resultat<std::size_t> lire(std::span<std::uint8_t> tampon) override;
     Resultat<std::size_t> ecrire(std::span<const std::uint8_t> donnees) override;
     Succes vider() override;
+    bool lecture_directe(bool activer) override;  // O_DIRECT sous Linux ; rien sous Windows
     // IOCTL_DISK_UPDATE_PROPERTIES sous Windows ; rien pour l'instant sur POSIX.
     Succes actualiser_partitions() override;
     Resultat<Metadonnees> metadonnees() const;

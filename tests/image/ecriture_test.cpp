@@ -141,20 +141,39 @@ TEST_F(EcrireEtVerifier, ClesDeTaillesDiverses) {
         const std::uint64_t s = v.octets;
         const std::uint64_t k = s + c.en_plus;
         const auto chemin = travail_.chemin() / "cle.bin";
+        std::vector<Operation> journal;
         {
-            auto disque = creer_disque_fichier(chemin, k);
+            auto fichier = creer_disque_fichier(chemin, k);
+            DisqueFautif disque(fichier, {});
             auto r = ecrire(std::move(v), disque, k);
             ASSERT_TRUE(r) << r.message();
+            journal = disque.journal();
         }
         EXPECT_EQ(fs::file_size(chemin), k) << "rien n'est écrit hors de la clé";
         verifier_rapports(s);
         if (c.en_plus == 0) {
             EXPECT_EQ(lire_zone(chemin, 0, static_cast<std::size_t>(s)), archive_.image);
         } else {
-            // L'image est en place, sauf les secteurs que l'adaptation réécrit.
+            // L'image est en place, sauf les secteurs que l'adaptation réécrit : MBR, en-tête
+            // primaire, et la fin de l'image quand les entrées de secours la recouvrent.
+            const std::uint64_t debut_secours = (k / 512 - 33) * 512;
+            const auto bout = static_cast<std::ptrdiff_t>(std::min(s, debut_secours));
             auto sur_cle = lire_zone(chemin, 0, static_cast<std::size_t>(s));
-            EXPECT_TRUE(std::equal(sur_cle.begin() + 17408, sur_cle.begin() + 17408 + 4096,
-                                   archive_.image.begin() + 17408));
+            EXPECT_TRUE(std::equal(sur_cle.begin() + 1024, sur_cle.begin() + bout,
+                                   archive_.image.begin() + 1024));
+            // Entre la fin de l'image et les entrées de secours, la clé n'a pas changé : aucune
+            // écriture n'y touche, et ses bords sont encore les zéros du fichier creux.
+            for (const auto& o : journal) {
+                EXPECT_FALSE(o.position < debut_secours && s < o.position + o.taille)
+                    << "écriture de " << o.taille << " octets à " << o.position;
+            }
+            if (debut_secours > s) {
+                const auto n =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(debut_secours - s, Mio));
+                const std::vector<std::uint8_t> zeros(n);
+                EXPECT_EQ(lire_zone(chemin, s, n), zeros);
+                EXPECT_EQ(lire_zone(chemin, debut_secours - n, n), zeros);
+            }
             verifier_gpt_adaptee(chemin, k);
             verifier_sgdisk(chemin);
         }
@@ -198,9 +217,16 @@ TEST_F(EcrireEtVerifier, Pannes) {
     lire.lire_a = s / 2;
     positionner_copie.code_positionner = 5;
     positionner_relecture.code_positionner = 5;
-    positionner_relecture.positionnement_en_echec = 1;
+    // Positionnements : début de l'écriture, retour au premier Mio, début de la relecture.
+    positionner_relecture.positionnement_en_echec = 2;
     lire_gpt.code_lire = 5;
     lire_gpt.lire_a = s;  // l'image se relit, pas la GPT de secours
+    Pannes zeros, premier_mio, milieu;
+    zeros.code_ecrire = 5;  // les zéros du début, la première écriture
+    premier_mio.code_ecrire = 5;
+    premier_mio.passage_ecrire = 1;  // le vrai premier Mio, écrit en dernier
+    milieu.code_ecrire = 5;
+    milieu.ecrire_a = 2 * Mio;
     const std::vector<Cas> cas = {
         {"clé pleine", plein, "failed to write whole buffer", false},
         {"purge en échec", vider, erreur, false},
@@ -208,6 +234,9 @@ TEST_F(EcrireEtVerifier, Pannes) {
         {"positionnement initial en échec", positionner_copie, erreur, false},
         {"positionnement avant relecture en échec", positionner_relecture, erreur, false},
         {"relecture de la GPT adaptée en échec", lire_gpt, erreur, true},
+        {"zéros du premier Mio refusés", zeros, erreur, false},
+        {"écriture au milieu refusée", milieu, erreur, false},
+        {"premier Mio refusé à la fin", premier_mio, erreur, false},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -219,9 +248,77 @@ TEST_F(EcrireEtVerifier, Pannes) {
         EXPECT_EQ(r.message(), c.attendu);
         EXPECT_TRUE(temporaire_.fichiers().empty());
         if (!c.gpt_adaptee_possible) {
-            EXPECT_LE(disque.octets_ecrits(), s) << "pas d'adaptation après un échec";
+            EXPECT_LE(disque.fin_ecrite(), s) << "pas d'adaptation après un échec";
         }
     }
+}
+
+TEST_F(EcrireEtVerifier, PremierMioEcritEnDernier) {
+    struct Cas {
+        const char* nom;
+        std::uint64_t lba_secours;
+    };
+    const std::vector<Cas> cas = {
+        {"un seul bloc", 127},
+        {"exactement 1 Mio", 2047},
+        {"plusieurs blocs, le dernier plus court", 5 * 2048 + 99},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        rapports_.clear();
+        ModeleImage m;
+        m.lba_secours = c.lba_secours;
+        auto v = verifiee(m);
+        const std::uint64_t s = v.octets;
+        DisqueMemoire memoire(s);
+        DisqueFautif disque(memoire, {});
+        auto r = ecrire(std::move(v), disque, s);
+        ASSERT_TRUE(r) << r.message();
+        // Des zéros sur le premier Mio, la suite dans l'ordre, le premier Mio, la purge.
+        const auto tete = static_cast<std::size_t>(std::min<std::uint64_t>(s, Mio));
+        std::vector<Operation> attendu = {{0, tete, true}};
+        for (std::uint64_t p = Mio; p < s; p += Mio) {
+            attendu.push_back({p, static_cast<std::size_t>(std::min<std::uint64_t>(s - p, Mio))});
+        }
+        attendu.push_back({0, tete, false});
+        attendu.push_back({0, 0, false, true});
+        EXPECT_EQ(disque.journal(), attendu);
+        EXPECT_EQ(memoire.contenu(0, static_cast<std::size_t>(s)), archive_.image);
+        verifier_rapports(s);
+    }
+}
+
+// La règle de Windows qui fait échouer l'ordre naïf : la table écrite au secteur 0, Windows
+// monte les partitions nouvelles et refuse ensuite d'y écrire.
+TEST_F(EcrireEtVerifier, RegleDeWindowsSurLesPartitionsMontees) {
+    ModeleImage m;
+    m.lba_secours = 4 * 2048 + 500;
+    auto v = verifiee(m);
+    const std::uint64_t s = v.octets;
+    const std::uint64_t k = s + 3 * Mio;
+    {
+        // L'ordre naïf, de l'octet 0 à la fin, échoue dès le deuxième bloc.
+        DisqueMemoire memoire(k);
+        DisqueWindows disque(memoire);
+        ASSERT_TRUE(plateforme::ecrire_tout(disque, std::span(archive_.image).first(Mio)));
+        EXPECT_TRUE(disque.monte());
+        auto r = plateforme::ecrire_tout(disque, std::span(archive_.image).subspan(Mio, Mio));
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.message(), plateforme::texte_erreur_systeme(5));
+    }
+    DisqueMemoire memoire(k);
+    DisqueWindows disque(memoire);
+    auto r = ecrire(std::move(v), disque, k);
+    ASSERT_TRUE(r) << r.message();
+    EXPECT_TRUE(disque.monte());
+    const auto sur_cle = memoire.contenu(0, static_cast<std::size_t>(k));
+    EXPECT_TRUE(std::equal(sur_cle.begin() + 1024, sur_cle.begin() + static_cast<std::ptrdiff_t>(s),
+                           archive_.image.begin() + 1024));
+    const auto chemin = travail_.chemin() / "cle-windows.bin";
+    ecrire_fichier(chemin, sur_cle);
+    verifier_gpt_adaptee(chemin, k);
+    verifier_sgdisk(chemin);
+    fs::remove(chemin);
 }
 
 TEST_F(EcrireEtVerifier, FausseCapaciteDetectee) {
@@ -234,7 +331,8 @@ TEST_F(EcrireEtVerifier, FausseCapaciteDetectee) {
     auto r = ecrire(verifiee(m), disque, k);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.message(), "Les données relues diffèrent de l’image Velmora.");
-    EXPECT_EQ(disque.octets_ecrits(), s) << "GPT non adaptée";
+    EXPECT_EQ(disque.fin_ecrite(), s) << "GPT non adaptée";
+    EXPECT_EQ(disque.octets_ecrits(), s + Mio) << "l'image et les zéros du premier Mio";
     EXPECT_EQ(disque.vidages(), 1u);
 }
 

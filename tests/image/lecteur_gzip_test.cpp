@@ -70,6 +70,7 @@ TEST(LecteurGzip, DonneesAbimeesOuEnTrop) {
     struct Cas {
         const char* nom;
         std::vector<std::uint8_t> gz;
+        std::string attendu;
     };
     auto ajoute = [&](std::vector<std::uint8_t> suite) {
         auto g = bon;
@@ -83,23 +84,38 @@ TEST(LecteurGzip, DonneesAbimeesOuEnTrop) {
     };
     auto milieu = bon;
     milieu[milieu.size() / 2] ^= 0xFF;
+    const std::string entete = "invalid gzip header";
+    const std::string queue = "corrupt gzip trailer";
+    const std::string incomplet = "failed to fill whole buffer";
+    const std::string milieu_attendu = queue;  // ces données-ci se décodent, la CRC-32 les refuse
+    auto methode = bon;
+    methode[2] = 7;  // CM : seul 8 (deflate) existe
+    // En-tête gzip minimal puis un bloc final de type 3, réservé.
+    // Des octets suivent : le bloc est refusé, pas pris pour la fin d’une archive tronquée.
+    const std::vector<std::uint8_t> reserve = {0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 3, 0x07, 0, 0, 0, 0,
+                                               0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0,    0, 0, 0};
     const std::vector<Cas> cas = {
-        {"zéros après le dernier membre", ajoute(std::vector<std::uint8_t>(16, 0))},
+        {"zéros après le dernier membre", ajoute(std::vector<std::uint8_t>(16, 0)), entete},
+        {"un seul zéro après le dernier membre", ajoute({0}), entete},
+        {"un octet magique puis un autre", ajoute({0x1f, 0x8c, 8, 0, 0, 0, 0, 0, 0, 3}), entete},
         {"texte après le dernier membre",
-         ajoute({'f', 'i', 'n', '\n', 'x', 'y', 'z', 'w', 'a', 'b'})},
-        {"CRC du membre faux", change(8)},
-        {"longueur du membre fausse", change(1)},
-        {"données deflate abîmées", milieu},
-        {"en-tête qui n'est pas gzip", std::vector<std::uint8_t>(100, 'A')},
-        {"flux tronqué", std::vector<std::uint8_t>(bon.begin(), bon.end() - 5)},
-        {"rien du tout", {}},
+         ajoute({'f', 'i', 'n', '\n', 'x', 'y', 'z', 'w', 'a', 'b'}), entete},
+        {"début d'en-tête seul après le dernier membre", ajoute({0x1f, 0x8b, 8}), incomplet},
+        {"CRC du membre faux", change(8), queue},
+        {"longueur du membre fausse", change(1), queue},
+        {"méthode de compression inconnue", methode, "unknown compression method"},
+        {"bloc deflate de type réservé", reserve, "invalid deflate block"},
+        {"bloc de type réservé au bout de l'archive",
+         std::vector<std::uint8_t>(reserve.begin(), reserve.begin() + 11), incomplet},
+        {"données deflate abîmées", milieu, milieu_attendu},
+        {"en-tête qui n'est pas gzip", std::vector<std::uint8_t>(100, 'A'), entete},
+        {"flux tronqué", std::vector<std::uint8_t>(bon.begin(), bon.end() - 5), incomplet},
+        {"rien du tout", {}, incomplet},
     };
     for (const auto& c : cas) {
         auto lu = tout_lire(c.gz);
-        EXPECT_FALSE(lu) << c.nom;
-        if (!lu) {
-            EXPECT_FALSE(lu.message().empty()) << c.nom;
-        }
+        ASSERT_FALSE(lu) << c.nom;
+        EXPECT_EQ(lu.message(), c.attendu) << c.nom;
     }
     EXPECT_EQ(tout_lire(std::vector<std::uint8_t>(bon.begin(), bon.end() - 5)).message(),
               "failed to fill whole buffer");

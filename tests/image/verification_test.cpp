@@ -202,9 +202,9 @@ TEST_F(VerifierImage, ContenuDeLArchive) {
     pas_gpt[512] = 'X';
     const std::vector<Cas> cas = {
         {"tronquée", tronque, "failed to fill whole buffer"},
-        {"pas gzip", image, ""},
-        {"CRC du membre faux", crc_faux, ""},
-        {"zéros après le membre", suite, ""},
+        {"pas gzip", image, "invalid gzip header"},
+        {"CRC du membre faux", crc_faux, "corrupt gzip trailer"},
+        {"zéros après le membre", suite, "invalid gzip header"},
         {"pas de GPT", gzip(pas_gpt), "L’image ne contient pas la table GPT Velmora attendue."},
         {"tête trop courte", gzip(std::span(image).first(17000)), "failed to fill whole buffer"},
     };
@@ -212,14 +212,7 @@ TEST_F(VerifierImage, ContenuDeLArchive) {
         const auto chemin = travail_.chemin() / "cas.img.gz";
         ecrire_fichier(chemin, c.archive);
         signer(chemin);
-        const auto texte = message(chaine_systeme(chemin));
-        if (c.attendu.empty()) {
-            // Texte de zlib : aucun de nos messages, et surtout pas une réussite.
-            EXPECT_NE(texte, "réussite") << c.nom;
-            EXPECT_EQ(texte.find("’"), std::string::npos) << c.nom << " : " << texte;
-        } else {
-            EXPECT_EQ(texte, c.attendu) << c.nom;
-        }
+        EXPECT_EQ(message(chaine_systeme(chemin)), c.attendu) << c.nom;
     }
 }
 
@@ -303,6 +296,59 @@ TEST_F(VerifierImage, SuiteDesRapports) {
     }
     EXPECT_EQ(rapports.size() - debut_lecture, 6u) << "un rapport par bloc après la tête";
     EXPECT_EQ(rapports.back().second, 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Une erreur de l'image trouvée pendant la passe attend l'empreinte de l'archive : une
+// mauvaise somme reste une mauvaise somme, et les rapports gardent leur ordre.
+TEST_F(VerifierImage, ErreurDeLImageApresLEmpreinteDeLArchive) {
+    ModeleImage m;
+    m.lba_secours = 6000;  // 3 Mio d'image : le troisième bloc après la tête manque d'un secteur
+    m.octets = 6001 * 512 - 512;
+    const auto court = archive(m);
+    const std::string verification = "Vérification SHA-256 de l’archive";
+    const std::string lecture = "Lecture de l’image et de ses partitions";
+    const float s = 6001 * 512;
+    using Rapports = std::vector<std::pair<std::string, float>>;
+    struct Cas {
+        const char* nom;
+        bool somme_fausse;
+        std::string attendu;
+        Rapports image;  // les rapports de la lecture de l'image
+    };
+    const std::vector<Cas> cas = {
+        {"image trop courte",
+         false,
+         "failed to fill whole buffer",
+         {{lecture, 0.0f},
+          {lecture, static_cast<float>(17408 + 1048576) / s},
+          {lecture, static_cast<float>(17408 + 2 * 1048576) / s}}},
+        {"image trop courte et somme fausse",
+         true,
+         "La somme SHA-256 de l’archive est incorrecte.",
+         {}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ecrire_fichier(court.somme(),
+                       texte_somme(c.somme_fausse ? std::string(64, 'b') : sha256_hex(court.gz),
+                                   court.chemin.filename().string(), FormeSomme::deux_espaces));
+        Rapports rapports;
+        auto r = image::verifier_image(court.systeme(), [&](std::string_view l, float f) {
+            rapports.emplace_back(std::string(l), f);
+        });
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.message(), c.attendu);
+        std::size_t i = 0;
+        while (i < rapports.size() && rapports[i].first == verification) ++i;
+        ASSERT_GT(i, 0u);
+        EXPECT_EQ(rapports[i - 1].second, 1.0f) << "toute l'archive avant l'image";
+        EXPECT_EQ(Rapports(rapports.begin() + static_cast<std::ptrdiff_t>(i), rapports.end()),
+                  c.image);
+    }
 }
 
 }  // namespace

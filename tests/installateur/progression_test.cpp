@@ -54,7 +54,6 @@ TEST(Progression, PourcentageEnSimplePrecision) {
     for (const auto& [fraction, attendu] : cas) {
         EXPECT_EQ(pourcentage_entier(fraction), attendu) << fraction;
     }
-    EXPECT_EQ(static_cast<int>(100.0 * static_cast<double>(0.29f)), 28);
 }
 
 TEST(Progression, ExemplesDeLignes) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <stdexcept>
+#include <string>
 
 #include "soutien/archives.hpp"
 
@@ -64,6 +65,13 @@ Resultat<std::size_t> DisqueFautif::lire(std::span<std::uint8_t> tampon) {
 }
 
 Resultat<std::size_t> DisqueFautif::ecrire(std::span<const std::uint8_t> donnees) {
+    journal_.push_back(
+        {position_, donnees.size(),
+         std::all_of(donnees.begin(), donnees.end(), [](auto o) { return o == 0; })});
+    if (pannes_.code_ecrire && position_ == pannes_.ecrire_a &&
+        passages_++ == pannes_.passage_ecrire) {
+        return echec(plateforme::texte_erreur_systeme(*pannes_.code_ecrire));
+    }
     if (pannes_.plein_a) {
         if (position_ >= *pannes_.plein_a) return std::size_t{0};
         const auto reste = *pannes_.plein_a - position_;
@@ -73,14 +81,64 @@ Resultat<std::size_t> DisqueFautif::ecrire(std::span<const std::uint8_t> donnees
     if (n) {
         position_ += *n;
         ecrits_ += *n;
+        fin_ecrite_ = std::max(fin_ecrite_, position_);
     }
     return n;
 }
 
 Succes DisqueFautif::vider() {
     ++vidages_;
+    journal_.push_back({0, 0, false, true});
     if (pannes_.code_vider) return echec(plateforme::texte_erreur_systeme(*pannes_.code_vider));
     return dessous_.vider();
+}
+
+Succes DisqueWindows::positionner(std::uint64_t position) {
+    position_ = position;
+    return dessous_.positionner(position);
+}
+
+Resultat<std::size_t> DisqueWindows::lire(std::span<std::uint8_t> tampon) {
+    auto n = dessous_.lire(tampon);
+    if (n) position_ += *n;
+    return n;
+}
+
+Resultat<std::size_t> DisqueWindows::ecrire(std::span<const std::uint8_t> donnees) {
+    const std::uint64_t debut = position_, fin = position_ + donnees.size();
+    for (const auto& [p_debut, p_fin] : partitions_) {
+        if (debut < p_fin && p_debut < fin) return echec(plateforme::texte_erreur_systeme(5));
+    }
+    auto n = dessous_.ecrire(donnees);
+    if (!n) return n;
+    position_ += *n;
+    if (debut < 512 && partitions_.empty()) lire_table();
+    return n;
+}
+
+// Les partitions de la table du secteur 0, quand elle est valable ; rien sinon.
+void DisqueWindows::lire_table() {
+    const auto mbr = dessous_.contenu(0, 512);
+    const auto entete = dessous_.contenu(512, 512);
+    if (mbr[510] != 0x55 || mbr[511] != 0xAA || mbr[450] != 0xEE) return;
+    if (std::string(entete.begin(), entete.begin() + 8) != "EFI PART") return;
+    auto u = [](const std::vector<std::uint8_t>& v, std::size_t p, int n) {
+        std::uint64_t x = 0;
+        for (int i = n - 1; i >= 0; --i) x = (x << 8) | v[p + static_cast<std::size_t>(i)];
+        return x;
+    };
+    const auto nombre = u(entete, 80, 4), taille = u(entete, 84, 4);
+    const auto entrees =
+        dessous_.contenu(u(entete, 72, 8) * 512, static_cast<std::size_t>(nombre * taille));
+    for (std::uint64_t i = 0; i < nombre; ++i) {
+        const auto e = static_cast<std::size_t>(i * taille);
+        if (std::all_of(entrees.begin() + static_cast<std::ptrdiff_t>(e),
+                        entrees.begin() + static_cast<std::ptrdiff_t>(e + 16),
+                        [](auto o) { return o == 0; })) {
+            continue;
+        }
+        partitions_.emplace_back(u(entrees, e + 32, 8) * 512, (u(entrees, e + 40, 8) + 1) * 512);
+    }
 }
 
 plateforme::Fichier creer_disque_fichier(const std::filesystem::path& chemin,

@@ -39,6 +39,20 @@ struct Pannes {
     std::size_t positionnement_en_echec = 0;  // rang (dès 0) du positionnement qui échoue
     std::optional<std::uint32_t> code_lire;
     std::uint64_t lire_a = 0;  // les lectures à partir de cet octet échouent
+    // La `passage_ecrire`-ième écriture (dès 0) qui commence à l'octet `ecrire_a` échoue.
+    std::optional<std::uint32_t> code_ecrire;
+    std::uint64_t ecrire_a = 0;
+    std::size_t passage_ecrire = 0;
+};
+
+// Ce que le disque a reçu, dans l'ordre : écritures (position, taille, que des zéros ?)
+// et purges (taille 0, `purge` vrai).
+struct Operation {
+    std::uint64_t position = 0;
+    std::size_t taille = 0;
+    bool zeros = false;
+    bool purge = false;
+    bool operator==(const Operation&) const = default;
 };
 
 // Enrobe un disque, compte ses appels et injecte les pannes demandées.
@@ -53,14 +67,39 @@ class DisqueFautif final : public plateforme::Peripherique {
     std::uint64_t octets_ecrits() const { return ecrits_; }
     std::size_t vidages() const { return vidages_; }
     std::size_t positionnements() const { return positionnements_; }
+    // Fin de l'écriture qui est allée le plus loin.
+    std::uint64_t fin_ecrite() const { return fin_ecrite_; }
+    const std::vector<Operation>& journal() const { return journal_; }
 
   private:
     plateforme::Peripherique& dessous_;
     Pannes pannes_;
+    std::vector<Operation> journal_;
+    std::uint64_t fin_ecrite_ = 0;
+    std::size_t passages_ = 0;
     std::uint64_t position_ = 0;
     std::uint64_t ecrits_ = 0;
     std::size_t vidages_ = 0;
     std::size_t positionnements_ = 0;
+};
+
+// La règle de Windows pour un disque brut : dès que le secteur 0 écrit porte une table de
+// partitions valable (MBR protecteur et GPT), toute écriture dans une de ses partitions
+// échoue avec l'erreur 5 (accès refusé), jusqu'à la fermeture du disque.
+class DisqueWindows final : public plateforme::Peripherique {
+  public:
+    explicit DisqueWindows(DisqueMemoire& dessous) : dessous_(dessous) {}
+    Succes positionner(std::uint64_t position) override;
+    Resultat<std::size_t> lire(std::span<std::uint8_t> tampon) override;
+    Resultat<std::size_t> ecrire(std::span<const std::uint8_t> donnees) override;
+    Succes vider() override { return dessous_.vider(); }
+    bool monte() const { return !partitions_.empty(); }
+
+  private:
+    void lire_table();
+    DisqueMemoire& dessous_;
+    std::uint64_t position_ = 0;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> partitions_;  // octets [début, fin[
 };
 
 // Fichier creux de `taille` octets ouvert en lecture-écriture : un disque sur fichier.

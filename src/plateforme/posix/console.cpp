@@ -44,6 +44,10 @@ std::string texte_derniere_erreur() {
     return texte_erreur_systeme(static_cast<std::uint32_t>(errno));
 }
 
+std::uint32_t code_disque_plein() {
+    return ENOSPC;
+}
+
 std::uint32_t code_fichier_absent() {
     return ENOENT;
 }

@@ -6,11 +6,13 @@
 #include <cstdlib>
 
 #include "plateforme/plateforme.hpp"
+#include "plateforme/posix/lecture_directe.hpp"
 
 namespace velmora::plateforme {
 
 struct Fichier::Poignee {
     int fd = -1;
+    bool directe = false;  // O_DIRECT actif
     ~Poignee() {
         if (fd >= 0) ::close(fd);
     }
@@ -29,19 +31,22 @@ Succes Fichier::positionner(std::uint64_t position) {
 }
 
 Resultat<std::size_t> Fichier::lire(std::span<std::uint8_t> tampon) {
-    for (;;) {
-        const ssize_t n = ::read(poignee_->fd, tampon.data(), tampon.size());
-        if (n >= 0) return static_cast<std::size_t>(n);
-        if (errno != EINTR) return echec(texte_derniere_erreur());
-    }
+    const ssize_t n = posix::lire_descripteur(poignee_->fd, tampon, poignee_->directe);
+    if (n < 0) return echec(texte_derniere_erreur());
+    return static_cast<std::size_t>(n);
+}
+
+bool Fichier::lecture_directe(bool activer) {
+    poignee_->directe = posix::changer_lecture_directe(poignee_->fd, activer);
+    return poignee_->directe;
 }
 
 Resultat<std::size_t> Fichier::ecrire(std::span<const std::uint8_t> donnees) {
     for (;;) {
         const ssize_t n = ::write(poignee_->fd, donnees.data(), donnees.size());
         if (n >= 0) return static_cast<std::size_t>(n);
-        // Un support plein n'accepte plus rien : c'est "failed to write whole buffer".
-        if (errno == ENOSPC) return std::size_t{0};
+        // Un support plein (ENOSPC) est une erreur du système, avec son texte ;
+        // "failed to write whole buffer" reste pour une écriture acceptée pour 0 octet.
         if (errno != EINTR) return echec(texte_derniere_erreur());
     }
 }

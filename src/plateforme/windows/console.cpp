@@ -94,6 +94,10 @@ std::string texte_derniere_erreur() {
     return texte_erreur_systeme(::GetLastError());
 }
 
+std::uint32_t code_disque_plein() {
+    return ERROR_DISK_FULL;
+}
+
 std::uint32_t code_fichier_absent() {
     return ERROR_FILE_NOT_FOUND;
 }

@@ -1,7 +1,7 @@
 #include <windows.h>
 #include <winioctl.h>
 
-#include <atomic>
+#include <array>
 
 #include "plateforme/plateforme.hpp"
 #include "plateforme/windows/chaines.hpp"
@@ -43,11 +43,16 @@ Resultat<std::size_t> Fichier::ecrire(std::span<const std::uint8_t> donnees) {
     DWORD ecrits = 0;
     const DWORD n = static_cast<DWORD>(donnees.size() > (1u << 30) ? (1u << 30) : donnees.size());
     if (!::WriteFile(poignee_->h, donnees.data(), n, &ecrits, nullptr)) {
-        // Un support plein n'accepte plus rien : c'est "failed to write whole buffer".
-        if (::GetLastError() == ERROR_DISK_FULL) return std::size_t{0};
+        // Un support plein (ERROR_DISK_FULL) est une erreur du système, avec son texte ;
+        // "failed to write whole buffer" reste pour une écriture acceptée pour 0 octet.
         return echec(texte_derniere_erreur());
     }
     return static_cast<std::size_t>(ecrits);
+}
+
+// Pas de lecture directe ici : elle demanderait de rouvrir le disque (FILE_FLAG_NO_BUFFERING).
+bool Fichier::lecture_directe(bool) {
+    return false;
 }
 
 Succes Fichier::vider() {
@@ -67,8 +72,15 @@ Succes Fichier::actualiser_partitions() {
 Resultat<Metadonnees> Fichier::metadonnees() const {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(poignee_->h, &info)) return echec(texte_derniere_erreur());
-    const bool ordinaire =
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    bool ordinaire = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if (ordinaire && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        FILE_ATTRIBUTE_TAG_INFO etiquette{};
+        if (!::GetFileInformationByHandleEx(poignee_->h, FileAttributeTagInfo, &etiquette,
+                                            sizeof etiquette)) {
+            return echec(texte_derniere_erreur());
+        }
+        ordinaire = !etiquette_analyse_refusee(etiquette.ReparseTag);
+    }
     const std::uint64_t taille =
         (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     return Metadonnees{ordinaire, taille};
@@ -106,12 +118,16 @@ Resultat<Fichier> creer_copie_privee() {
     wchar_t dossier[MAX_PATH + 2];
     const DWORD n = ::GetTempPathW(MAX_PATH + 2, dossier);
     if (n == 0 || n > MAX_PATH + 1) return echec(texte_derniere_erreur());
-    static std::atomic<unsigned> compteur{0};
     for (int essai = 0;; ++essai) {
-        const unsigned long long graine = ::GetTickCount64() ^ (::GetCurrentProcessId() << 20) ^
-                                          (static_cast<unsigned long long>(compteur++) << 40);
-        const std::wstring chemin =
-            std::wstring(dossier) + L"velmora-" + std::to_wstring(graine) + L".tmp";
+        // Un nom tiré du générateur du système : impossible à deviner pour un autre processus.
+        std::array<std::uint8_t, 16> hasard{};
+        if (auto r = tirer_hasard(hasard); !r) return r.echec();
+        std::wstring nom;
+        for (const auto o : hasard) {
+            nom += L"0123456789abcdef"[o >> 4];
+            nom += L"0123456789abcdef"[o & 0xF];
+        }
+        const std::wstring chemin = std::wstring(dossier) + L"velmora-" + nom + L".tmp";
         // Partagé avec personne, supprimé par le système à la fermeture, même après un plantage.
         auto p = ouvrir(chemin, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW,
                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE);
