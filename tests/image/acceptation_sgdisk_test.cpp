@@ -44,11 +44,6 @@ TEST(AcceptationSgdisk, ImagesFaitesParSgdisk) {
         "-a", "1",          "-n", "1:34:2047",        "-t", "1:ef02",        "-c", "1:grub-bios",
         "-n", "2:2048:+4M", "-t", "2:ef00",           "-c", "2:velmora-efi", "-n", "3:0:0",
         "-t", "3:8300",     "-c", "3:velmora-systeme"};
-    auto avec = [&](std::vector<std::string> plus) {
-        auto v = trois;
-        v.insert(v.end(), plus.begin(), plus.end());
-        return v;
-    };
     const std::vector<Cas> cas = {
         {"trois partitions attendues", trois, ""},
         {"alignées sur 1 Mio par sgdisk",
