@@ -12,27 +12,15 @@ paquets=(
     libisal-dev isal nasm
 )
 
-manquants=()
-for p in "${paquets[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        manquants+=("$p")
-    fi
-done
-
-if [ ${#manquants[@]} -gt 0 ]; then
-    echo "Installation de : ${manquants[*]}"
-    apt-get update
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${manquants[@]}"
-fi
-
 # Démarrage des clés sous QEMU : image d'exemple démarrable (GRUB autonome dans un FAT32),
 # micrologiciel UEFI OVMF, et un invité Linux (noyau Debian, busybox) pour l'essai de bout en bout.
-paquets_qemu=(
+paquets+=(
     qemu-system-x86 ovmf linux-image-amd64 busybox-static cpio
     grub-efi-amd64-bin grub-common dosfstools mtools
 )
+
 manquants=()
-for p in "${paquets_qemu[@]}"; do
+for p in "${paquets[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
         manquants+=("$p")
     fi
@@ -63,7 +51,12 @@ isal_windows() {
     # Compilée dans une copie : l'arbre du cache reste propre.
     source_isal="$(compgen -G "$cache/sources/libisal-[0-9]*/" | head -n 1)"
     cp -r "$source_isal" "$travail/source"
-    make -s -C "$travail/source" -f Makefile.unx arch=mingw AS=nasm -j "$(nproc)" lib >/dev/null 2>&1
+    if ! make -s -C "$travail/source" -f Makefile.unx arch=mingw AS=nasm -j "$(nproc)" lib \
+        >"$travail/journal" 2>&1; then
+        tail -n 20 "$travail/journal" >&2
+        echo "La compilation d’ISA-L pour Windows a échoué (voir ci-dessus)." >&2
+        exit 1
+    fi
     mkdir -p "$travail/prete/include/isa-l" "$travail/prete/lib"
     cp "$travail/source"/include/*.h "$travail/prete/include/isa-l/"
     cp "$travail/source/bin/isa-l.a" "$travail/prete/lib/libisal.a"
