@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "horloge_factice.hpp"
 #include "installateur/installateur.hpp"
 #include "soutien/pairs.hpp"
 
@@ -96,38 +97,6 @@ struct Service {
         return *resultat;
     }
     std::string nonce() const { return canal.nonce; }
-};
-
-// Horloge qui n'avance que quand la boucle dort, du temps demandé ; elle note chaque sommeil.
-class HorlogeFactice final : public Horloge {
-  public:
-    std::chrono::steady_clock::time_point maintenant() override {
-        std::lock_guard verrou(mutex_);
-        return debut_ + ecoule_;
-    }
-    void dormir(std::chrono::milliseconds duree) override {
-        {
-            std::lock_guard verrou(mutex_);
-            sommeils_.push_back(duree);
-            ecoule_ += duree;
-        }
-        // Un peu de vrai temps, pour que les octets des clients arrivent entre deux tours.
-        std::this_thread::sleep_for(1ms);
-    }
-    std::chrono::milliseconds ecoule() {
-        std::lock_guard verrou(mutex_);
-        return ecoule_;
-    }
-    std::vector<std::chrono::milliseconds> sommeils() {
-        std::lock_guard verrou(mutex_);
-        return sommeils_;
-    }
-
-  private:
-    std::mutex mutex_;
-    const std::chrono::steady_clock::time_point debut_ = std::chrono::steady_clock::now();
-    std::chrono::milliseconds ecoule_{0};
-    std::vector<std::chrono::milliseconds> sommeils_;
 };
 
 // L'autre bout a-t-il fermé ? Sans attendre : rien tant que la connexion reste ouverte.

@@ -5,6 +5,7 @@
 
 #include "elevation/elevation.hpp"
 #include "elevation/scripts.hpp"
+#include "horloge_factice.hpp"
 #include "installateur/installateur.hpp"
 #include "plateforme/plateforme.hpp"
 #include "soutien/dossier_temporaire.hpp"
@@ -148,34 +149,6 @@ TEST(Lancement, InviteSansReponseArreteePassesLaLimite) {
     EXPECT_EQ(scenario.battements(), avant);
 }
 
-// Horloge qui n'avance que quand la boucle dort ; elle note chaque sommeil.
-class HorlogeFactice final : public Horloge {
-  public:
-    std::chrono::steady_clock::time_point maintenant() override {
-        std::lock_guard verrou(mutex_);
-        return debut_ + ecoule_;
-    }
-    void dormir(std::chrono::milliseconds duree) override {
-        std::lock_guard verrou(mutex_);
-        ecoule_ += duree;
-        if (duree != 150ms) ++sommeils_hors_norme_;
-    }
-    std::chrono::milliseconds ecoule() {
-        std::lock_guard verrou(mutex_);
-        return ecoule_;
-    }
-    int sommeils_hors_norme() {
-        std::lock_guard verrou(mutex_);
-        return sommeils_hors_norme_;
-    }
-
-  private:
-    std::mutex mutex_;
-    const std::chrono::steady_clock::time_point debut_ = std::chrono::steady_clock::now();
-    std::chrono::milliseconds ecoule_{0};
-    int sommeils_hors_norme_ = 0;
-};
-
 TEST(Lancement, LimiteDeCentQuatreVingtsSecondes) {
     EXPECT_EQ(limite_consentement, 180s);
 }
@@ -191,7 +164,7 @@ TEST(Lancement, InviteSansReponseArreteeAuPremierTourApresLaLimiteParDefaut) {
     const auto fait = lancer_installateur(chemin_image, cle, "PhysicalDrive7", emetteur, reglages);
     EXPECT_EQ(fait.message(), message_delai_expire);
     EXPECT_EQ(horloge.ecoule(), 180150ms);
-    EXPECT_EQ(horloge.sommeils_hors_norme(), 0);
+    for (const auto d : horloge.sommeils()) EXPECT_EQ(d, 150ms);
 }
 
 TEST(Lancement, PowershellAbsent) {
