@@ -30,10 +30,16 @@ travail="$(mktemp -d /tmp/velmora-captures.XXXXXX)"
 xvfb=""
 pid=""
 prefixe="$construction/wineprefix-captures"
+# Un programme qui ne part pas au signal (sortie bloquée) ne doit pas figer le test : 5 s, puis -9.
+arreter() {
+    kill "$1" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
 arreter_fenetre() {
     if [ -n "$pid" ]; then
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
+        arreter "$pid"
         pid=""
     fi
 }
@@ -41,7 +47,7 @@ arreter_ecran() {
     arreter_fenetre
     # Le serveur de Wine tient à cet Xvfb : il part avec lui.
     if [ -n "$windows" ]; then WINEPREFIX="$prefixe" wineserver -k >/dev/null 2>&1 || true; fi
-    if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
+    if [ -n "$xvfb" ]; then arreter "$xvfb"; fi
     xvfb=""
 }
 trap 'arreter_ecran; rm -rf "$travail"' EXIT
