@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "commun/base64.hpp"
+#include "elevation/elevation.hpp"
 
 namespace velmora::elevation {
 
@@ -34,14 +35,39 @@ class HorlogeSysteme final : public Horloge {
     void dormir(std::chrono::milliseconds duree) override { std::this_thread::sleep_for(duree); }
 };
 
-// Ligne entière, en attendant autant qu'il faut (après le nonce).
-Resultat<Ligne> lire_ligne(LecteurLignes& lecteur, plateforme::Connexion& connexion) {
+bool annulee(const PartAnnulation& annulation) {
+    return annulation && annulation->demandee();
+}
+
+// Ligne entière, en attendant autant qu'il faut (après le nonce) ; par courtes attentes quand
+// une annulation peut venir, pour la voir à temps.
+Resultat<Ligne> lire_ligne(LecteurLignes& lecteur, plateforme::Connexion& connexion,
+                           const PartAnnulation& annulation) {
     for (;;) {
         if (auto ligne = lecteur.prendre_ligne()) return std::move(*ligne);
+        while (annulation) {
+            if (annulation->demandee()) return echec(std::string(message_installation_annulee));
+            auto lisible = connexion.attendre_lisible(attente_lecture_max);
+            if (!lisible) return lisible.echec();
+            if (*lisible) break;
+        }
         auto n = connexion.lire(lecteur.a_remplir());
         if (!n) return n.echec();
         lecteur.recus(*n);
     }
+}
+
+// À partir de la préparation, l'installateur a pu écrire sur la clé : il efface le début de la
+// clé avant le premier rapport d'écriture.
+bool touche_la_cle(std::string_view libelle) {
+    return libelle == "Préparation de la clé USB" || libelle == "Écriture de l’image" ||
+           libelle == "Relecture et vérification de la clé";
+}
+
+std::string texte_annulation(bool cle_touchee) {
+    std::string texte(message_installation_annulee);
+    if (cle_touchee) texte += suffixe_annulation_ecriture;
+    return texte;
 }
 
 struct EnAttente {
@@ -69,10 +95,12 @@ Issue examiner(EnAttente& p, std::string_view nonce) {
 }
 
 Succes relayer(LecteurLignes& lecteur, plateforme::Connexion& connexion,
-               Emetteur<Evenement>& evenements) {
+               Emetteur<Evenement>& evenements, const PartAnnulation& annulation) {
     lecteur.borner(longueur_ligne_max);
+    bool cle_touchee = false;
     for (;;) {
-        auto ligne = lire_ligne(lecteur, connexion);
+        auto ligne = lire_ligne(lecteur, connexion, annulation);
+        if (!ligne && annulee(annulation)) return echec(texte_annulation(cle_touchee));
         if (!ligne) return ligne.echec();
         if (ligne->trop_longue) return echec(std::string(message_ligne_trop_longue));
         std::string_view texte = ligne->octets;
@@ -82,18 +110,21 @@ Succes relayer(LecteurLignes& lecteur, plateforme::Connexion& connexion,
         if (texte.ends_with('\r')) texte.remove_suffix(1);
         auto evenement = installateur::lire_evenement(texte);
         if (!evenement) return evenement.echec();
-        const bool final = !std::holds_alternative<installateur::Progression>(*evenement);
+        const auto* progression = std::get_if<installateur::Progression>(&*evenement);
+        if (progression && touche_la_cle(progression->libelle)) cle_touchee = true;
+        const bool final = progression == nullptr;
         // La fenêtre a pu disparaître : l'installation va quand même à son terme.
         evenements.envoyer(std::move(*evenement));
         if (final) return {};
     }
 }
 
-Succes servir(EnAttente& prouvee, Emetteur<Evenement>& evenements) {
+Succes servir(EnAttente& prouvee, Emetteur<Evenement>& evenements,
+              const PartAnnulation& annulation) {
     // Prouvé : lectures sans limite, et plus aucune autre connexion acceptée.
     auto sans_delai = prouvee.connexion.delai_lecture(std::nullopt);
     if (!sans_delai) return sans_delai.echec();
-    return relayer(*prouvee.lecteur, prouvee.connexion, evenements);
+    return relayer(*prouvee.lecteur, prouvee.connexion, evenements, annulation);
 }
 
 }  // namespace
@@ -103,11 +134,28 @@ Horloge& horloge_systeme() {
     return horloge;
 }
 
+bool pair_admis(const plateforme::VuePair& vue, const plateforme::IdentitePair& attendue) {
+    using Etat = plateforme::VuePair::Etat;
+    switch (vue.etat) {
+        case Etat::connu:
+            return vue.identite == attendue;
+        case Etat::inaccessible:
+            return true;
+        case Etat::introuvable:
+            return false;
+    }
+    return false;
+}
+
 ControlePair pair_d_identite(plateforme::IdentitePair attendue) {
-    return [attendue = std::move(attendue)](const plateforme::Connexion& connexion) {
-        auto identite = plateforme::identite_pair(connexion);
-        return identite && *identite == attendue;
-    };
+    return ControlePair::par_lot(
+        [attendue = std::move(attendue)](std::span<const plateforme::Connexion* const> lot) {
+            std::vector<bool> admis;
+            for (const auto& vue : plateforme::voir_pairs(lot)) {
+                admis.push_back(pair_admis(vue, attendue));
+            }
+            return admis;
+        });
 }
 
 ControlePair pair_installateur() {
@@ -135,29 +183,53 @@ Succes suivre_canal(plateforme::Ecouteur ecouteur, std::string_view nonce,
                     const OptionsCanal& options) {
     Horloge& horloge = options.horloge ? *options.horloge : horloge_systeme();
     const ControlePair pair = options.pair ? options.pair : pair_installateur();
-    // Fermer une connexion, c'est la retirer d'ici : son destructeur ferme la socket.
+    const auto& annulation = options.annulation;
+    // Fermer une connexion, c'est la retirer d'ici : son destructeur ferme la socket. Au
+    // retour, quel qu'il soit, l'écoute et toutes les connexions acceptées sont fermées.
     std::deque<EnAttente> en_attente;
     for (;;) {
-        for (std::size_t i = 0; i < acceptations_par_tour; ++i) {
-            auto acceptee = ecouteur.accepter();
-            if (!acceptee) return acceptee.echec();
-            if (!acceptee->has_value()) break;
-            // Le pair est vu à l'acceptation, tant qu'il tient encore sa socket ; un mauvais
-            // pair est fermé comme un mauvais nonce.
-            if (!pair(**acceptee)) continue;
-            EnAttente nouvelle{std::move(**acceptee),
-                               std::make_unique<LecteurLignes>(longueur_ligne_nonce_max),
-                               horloge.maintenant()};
-            // Le nonce arrive d'ordinaire avec la connexion : lu tout de suite, avant qu'un
-            // déluge ne pousse celle-ci dehors.
-            const Issue issue = examiner(nouvelle, nonce);
-            if (issue == Issue::prouvee) {
-                en_attente.clear();
-                return servir(nouvelle, evenements);
+        if (annulee(annulation)) return echec(texte_annulation(false));
+        // Tout ce que la file d'attente de l'écoute contient, par lots ; borné dans le temps
+        // (vrai temps : l'horloge des tests n'avance qu'en dormant).
+        const auto debut = std::chrono::steady_clock::now();
+        bool ecoute_vide = false;
+        while (!ecoute_vide && std::chrono::steady_clock::now() - debut < duree_acceptations_max) {
+            std::vector<plateforme::Connexion> lot;
+            while (lot.size() < acceptations_par_tour) {
+                auto acceptee = ecouteur.accepter();
+                if (!acceptee) return acceptee.echec();
+                if (!acceptee->has_value()) {
+                    ecoute_vide = true;
+                    break;
+                }
+                lot.push_back(std::move(**acceptee));
             }
-            if (issue == Issue::refusee) continue;
-            if (en_attente.size() >= connexions_en_attente_max) en_attente.pop_front();
-            en_attente.push_back(std::move(nouvelle));
+            if (lot.empty()) break;
+            std::vector<const plateforme::Connexion*> vus;
+            for (const auto& c : lot) vus.push_back(&c);
+            // Le pair est vu à l'acceptation, tant qu'il tient encore sa socket.
+            const auto admis = pair(vus);
+            for (std::size_t i = 0; i < lot.size(); ++i) {
+                // Un mauvais pair est fermé tout de suite, comme un mauvais nonce.
+                if (i >= admis.size() || !admis[i]) {
+                    plateforme::Connexion fermee = std::move(lot[i]);
+                    continue;
+                }
+                EnAttente nouvelle{std::move(lot[i]),
+                                   std::make_unique<LecteurLignes>(longueur_ligne_nonce_max),
+                                   horloge.maintenant()};
+                // Le nonce arrive d'ordinaire avec la connexion : lu tout de suite, avant qu'un
+                // déluge ne pousse celle-ci dehors.
+                const Issue issue = examiner(nouvelle, nonce);
+                if (issue == Issue::prouvee) {
+                    en_attente.clear();
+                    lot.clear();
+                    return servir(nouvelle, evenements, annulation);
+                }
+                if (issue == Issue::refusee) continue;
+                if (en_attente.size() >= connexions_en_attente_max) en_attente.pop_front();
+                en_attente.push_back(std::move(nouvelle));
+            }
         }
         const auto maintenant = horloge.maintenant();
         for (auto it = en_attente.begin(); it != en_attente.end();) {
@@ -165,7 +237,7 @@ Succes suivre_canal(plateforme::Ecouteur ecouteur, std::string_view nonce,
             if (issue == Issue::prouvee) {
                 EnAttente prouvee = std::move(*it);
                 en_attente.clear();
-                return servir(prouvee, evenements);
+                return servir(prouvee, evenements, annulation);
             }
             // Deux secondes en tout, quel que soit le rythme auquel les octets arrivent.
             if (issue == Issue::refusee || maintenant - it->acceptee >= delai_nonce) {
@@ -174,8 +246,9 @@ Succes suivre_canal(plateforme::Ecouteur ecouteur, std::string_view nonce,
                 ++it;
             }
         }
-        if (auto fin = regle()) return echec(std::move(*fin));
-        horloge.dormir(attente_entre_essais);
+        if (auto fin = regle(TourAttente{!en_attente.empty()})) return echec(std::move(*fin));
+        // Un déluge encore en file : pas de sommeil, le tour suivant reprend aussitôt.
+        if (ecoute_vide) horloge.dormir(attente_entre_essais);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commun/annulation.hpp"
 #include "commun/file_messages.hpp"
 #include "commun/resultat.hpp"
 #include "commun/texte.hpp"
@@ -21,14 +22,18 @@ namespace velmora::elevation {
 inline constexpr std::chrono::milliseconds limite_consentement = std::chrono::seconds(180);
 
 // Fil de l'installation : tous les événements, puis un seul événement final, sur `evenements`.
+// `annulation` levée (vide : jamais) : PowerShell arrêté s'il tourne, écoute et connexions
+// fermées, et pour événement final un refus qui commence par `message_installation_annulee`.
 void tache_installation(ChaineSysteme chemin, disques::Disque disque, std::string confirmation,
-                        Emetteur<installateur::Evenement> evenements);
+                        Emetteur<installateur::Evenement> evenements,
+                        PartAnnulation annulation = {});
 
 // Réussit une fois l'événement final de l'installateur relayé.
 Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& disque,
                            const std::string& confirmation,
                            Emetteur<installateur::Evenement>& evenements,
-                           std::chrono::milliseconds limite = limite_consentement);
+                           std::chrono::milliseconds limite = limite_consentement,
+                           PartAnnulation annulation = {});
 
 // Ce que les tests et le programme d'essai changent au lancement.
 struct ReglagesLancement {
@@ -39,6 +44,8 @@ struct ReglagesLancement {
     std::optional<bool> administrateur;
     // Le pair attendu sur le canal, et son horloge, qui sert aussi à la limite.
     OptionsCanal canal;
+    // Prise en compte à chaque tour du canal (au plus ~200 ms) ; vide : jamais annulée.
+    PartAnnulation annulation;
 };
 Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& disque,
                            const std::string& confirmation,
@@ -55,6 +62,11 @@ inline constexpr std::string_view message_droits_refuses =
     "disponible.";
 inline constexpr std::string_view message_delai_expire =
     "La demande de droits administrateur a expiré.";
+// L'annulation demandée par la fenêtre : le début du refus final, puis le suffixe quand un
+// rapport de la préparation ou de l'écriture de la clé avait déjà été relayé.
+inline constexpr std::string_view message_installation_annulee = "Installation annulée.";
+inline constexpr std::string_view suffixe_annulation_ecriture =
+    " La clé a pu être partiellement écrite.";
 // Déjà administrateur : l'installateur, lancé directement, a fini avant de se connecter.
 inline constexpr std::string_view message_installateur_arrete =
     "L’installateur s’est arrêté avant de se connecter.";

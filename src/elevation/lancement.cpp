@@ -30,16 +30,21 @@ Resultat<plateforme::Processus> demarrer_powershell(const ChaineSysteme& executa
 }
 
 // Tant que PowerShell tourne et que la limite n'est pas dépassée (la limite exacte attend
-// encore), l'attente continue.
+// encore), l'attente continue. Le temps ne compte pas pendant qu'une connexion du bon pair
+// montre son nonce : un déluge qui retarde sa lecture ne fait pas expirer la demande.
 RegleAttente regle_attente(plateforme::Processus& powershell, std::chrono::milliseconds limite,
                            Horloge& horloge,
                            std::string_view message_fin = message_droits_refuses) {
-    const auto debut = horloge.maintenant();
-    return [&powershell, &horloge, debut, limite, message_fin]() -> std::optional<std::string> {
+    return [&powershell, &horloge, dernier = horloge.maintenant(),
+            ecoule = std::chrono::steady_clock::duration::zero(), limite,
+            message_fin](const TourAttente& tour) mutable -> std::optional<std::string> {
         auto termine = powershell.est_termine();
         if (!termine) return termine.message();
         if (*termine) return std::string(message_fin);
-        if (horloge.maintenant() - debut <= limite) return std::nullopt;
+        const auto maintenant = horloge.maintenant();
+        if (!tour.pair_en_lecture) ecoule += maintenant - dernier;
+        dernier = maintenant;
+        if (ecoule <= limite) return std::nullopt;
         // Une invite laissée sans réponse ne doit pas survivre à la demande.
         (void)powershell.terminer();
         (void)powershell.attendre();
@@ -47,14 +52,24 @@ RegleAttente regle_attente(plateforme::Processus& powershell, std::chrono::milli
     };
 }
 
+// Attend la fin du lanceur sur un fil détaché, qui libère ensuite ses poignées.
+void attendre_en_fond(std::unique_ptr<plateforme::Processus> lanceur) {
+    try {
+        std::thread([p = std::move(lanceur)] { (void)p->attendre(); }).detach();
+    } catch (const std::system_error&) {
+        // Sans fil, les poignées sont simplement libérées.
+    }
+}
+
 }  // namespace
 
 Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& disque,
                            const std::string& confirmation,
                            Emetteur<installateur::Evenement>& evenements,
-                           std::chrono::milliseconds limite) {
+                           std::chrono::milliseconds limite, PartAnnulation annulation) {
     ReglagesLancement reglages;
     reglages.limite = limite;
+    reglages.annulation = std::move(annulation);
     return lancer_installateur(chemin, disque, confirmation, evenements, reglages);
 }
 
@@ -83,25 +98,31 @@ Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& d
 
     // Le lanceur : PowerShell, pkexec, ou l'installateur lui-même pour root.
     auto lanceur = std::make_unique<plateforme::Processus>(std::move(*processus));
-    const auto& options = reglages.canal;
+    auto options = reglages.canal;
+    if (reglages.annulation) options.annulation = reglages.annulation;
     Horloge& horloge = options.horloge ? *options.horloge : horloge_systeme();
     auto suivi =
         suivre_canal(std::move(canal->ecouteur), canal->nonce, evenements,
                      regle_attente(*lanceur, reglages.limite, horloge, message_fin), options);
+    if (!suivi && options.annulation && options.annulation->demandee()) {
+        // Annulée : l'invite ou l'attente de l'installateur s'arrête, sans que la fenêtre
+        // attende (pkexec, devenu root, peut refuser l'arrêt ; le fil le recueillera).
+        (void)lanceur->terminer();
+        attendre_en_fond(std::move(lanceur));
+        return suivi;
+    }
     if (!suivi) return suivi;  // les poignées sont libérées sans arrêter le lanceur
     // Le lanceur attend encore la fin de l'installateur : un fil détaché l'attend à notre place.
-    try {
-        std::thread([p = std::move(lanceur)] { (void)p->attendre(); }).detach();
-    } catch (const std::system_error&) {
-        // Sans fil, les poignées sont simplement libérées : l'installation a réussi quand même.
-    }
+    attendre_en_fond(std::move(lanceur));
     return {};
 }
 
 void tache_installation(ChaineSysteme chemin, disques::Disque disque, std::string confirmation,
-                        Emetteur<installateur::Evenement> evenements) {
+                        Emetteur<installateur::Evenement> evenements, PartAnnulation annulation) {
+    ReglagesLancement reglages;
+    reglages.annulation = std::move(annulation);
     tache_installation_reglee(std::move(chemin), std::move(disque), std::move(confirmation),
-                              std::move(evenements), {});
+                              std::move(evenements), std::move(reglages));
 }
 
 void tache_installation_reglee(ChaineSysteme chemin, disques::Disque disque,

@@ -28,6 +28,12 @@ void signaler(const Rapporteur& progression, std::string_view libelle, std::uint
     if (progression) progression(libelle, static_cast<float>(fait) / static_cast<float>(total));
 }
 
+// Un arrêt demandé suit le chemin d'une erreur d'écriture.
+Succes continuer(const Poursuite& poursuivre) {
+    if (poursuivre && !poursuivre()) return echec(std::string(message_ecriture_arretee));
+    return {};
+}
+
 // Décompresse la copie privée bloc par bloc dans l'anneau, sur son propre fil. Le fil
 // s'arrête et se rejoint à la destruction : aucun ne survit à l'écriture.
 class FilDecompression {
@@ -63,7 +69,8 @@ class FilDecompression {
 // est écrit en dernier : d'abord des zéros à sa place, puis la suite dans l'ordre, enfin
 // lui. Tant que l'écriture dure, le secteur 0 ne porte aucune table de partitions : Windows
 // ne monte aucun volume de l'image, qui refuserait alors les écritures dans ses partitions.
-Succes ecrire_image(ImageVerifiee& image, Peripherique& disque, const Rapporteur& progression) {
+Succes ecrire_image(ImageVerifiee& image, Peripherique& disque, const Rapporteur& progression,
+                    const Poursuite& poursuivre) {
     if (auto r = image.copie.positionner(0); !r) return r;
     if (auto r = disque.positionner(0); !r) return r;
     const std::uint64_t total = image.octets;
@@ -74,6 +81,7 @@ Succes ecrire_image(ImageVerifiee& image, Peripherique& disque, const Rapporteur
     // Le premier bloc est attendu avant tout écrit : une copie illisible n'écrit rien.
     auto* bloc = anneau.plein();
     if (bloc->erreur) return echec(*bloc->erreur);
+    if (auto r = continuer(poursuivre); !r) return r;
     TamponAligne premier(bloc->octets.size());  // zéros d'abord
     if (auto r = plateforme::ecrire_tout(disque, premier.octets()); !r) return r;
     std::memcpy(premier.octets().data(), bloc->octets.data(), bloc->octets.size());
@@ -88,6 +96,7 @@ Succes ecrire_image(ImageVerifiee& image, Peripherique& disque, const Rapporteur
         faits += bloc->octets.size();
         anneau.rendre();
         signaler(progression, libelle_ecriture, faits, total);
+        if (auto r = continuer(poursuivre); !r) return r;
     }
     if (auto r = disque.positionner(0); !r) return r;
     if (auto r = plateforme::ecrire_tout(disque, premier.octets()); !r) return r;
@@ -127,8 +136,8 @@ Succes lire_en_comptant(Peripherique& disque, std::span<std::uint8_t> tampon, st
 // support est lu par 4 Mio (une lecture directe de 1 Mio laisse le disque attendre entre
 // deux demandes) ; les rapports restent un par bloc de 1 Mio, dans l'ordre, et ceux des blocs
 // reçus en entier avant une erreur partent avant elle.
-Succes relire_image(const ImageVerifiee& image, Peripherique& disque,
-                    const Rapporteur& progression) {
+Succes relire_image(const ImageVerifiee& image, Peripherique& disque, const Rapporteur& progression,
+                    const Poursuite& poursuivre) {
     if (auto r = disque.positionner(0); !r) return r;
     LectureDirecte directe(disque);
     HachageEnFond hachage(blocs_par_relecture * taille_bloc);
@@ -143,6 +152,7 @@ Succes relire_image(const ImageVerifiee& image, Peripherique& disque,
             signaler(progression, libelle_relecture, relus + fait, image.octets);
         }
         if (!r) return r;
+        if (auto c = continuer(poursuivre); !c) return c;
         hachage.hacher(n);
         relus += n;
     }
@@ -153,14 +163,14 @@ Succes relire_image(const ImageVerifiee& image, Peripherique& disque,
 }
 
 Succes ecrire_relire_adapter(ImageVerifiee& image, Peripherique& disque, std::uint64_t octets_cle,
-                             const Rapporteur& progression) {
+                             const Rapporteur& progression, const Poursuite& poursuivre) {
     if (octets_cle % taille_secteur != 0 || octets_cle < image.octets) {
         return echec("La capacité de la clé ne convient pas à l’image.");
     }
-    if (auto r = ecrire_image(image, disque, progression); !r) return r;
+    if (auto r = ecrire_image(image, disque, progression, poursuivre); !r) return r;
     // Une seule purge, après toute l'écriture : pas une par bloc.
     if (auto r = disque.vider(); !r) return r;
-    if (auto r = relire_image(image, disque, progression); !r) return r;
+    if (auto r = relire_image(image, disque, progression, poursuivre); !r) return r;
     // Une clé de la taille exacte de l'image est déjà décrite par la GPT de l'image.
     if (octets_cle > image.octets) return adapter_gpt(image.table, disque, octets_cle);
     return {};
@@ -169,10 +179,11 @@ Succes ecrire_relire_adapter(ImageVerifiee& image, Peripherique& disque, std::ui
 }  // namespace
 
 Succes ecrire_et_verifier(ImageVerifiee image, plateforme::Peripherique& disque,
-                          std::uint64_t octets_cle, const Rapporteur& progression) {
+                          std::uint64_t octets_cle, const Rapporteur& progression,
+                          const Poursuite& poursuivre) {
     // Détruite à la sortie de cette fonction, quelle que soit l'issue : la copie disparaît.
     ImageVerifiee possedee = std::move(image);
-    return ecrire_relire_adapter(possedee, disque, octets_cle, progression);
+    return ecrire_relire_adapter(possedee, disque, octets_cle, progression, poursuivre);
 }
 
 }  // namespace velmora::image

@@ -40,9 +40,17 @@ Resultat<std::string> lire_texte_somme(std::string_view contenu,
 Resultat<ImageVerifiee> verifier_image(const ChaineSysteme& chemin,
                                        const Rapporteur& progression = {});
 
+// Demandée avant la première écriture, puis à chaque bloc écrit ou relu : faux pour arrêter.
+// Vide : toujours poursuivre.
+using Poursuite = std::function<bool()>;
+inline constexpr std::string_view message_ecriture_arretee =
+    "L’écriture a été arrêtée avant la fin.";
+
 // Écrit l'image, la relit, la compare, puis adapte la GPT à une clé plus grande.
-// `image` est détruite avant le retour, quel qu'il soit : la copie disparaît.
+// `image` est détruite avant le retour, quel qu'il soit : la copie disparaît. Un arrêt demandé
+// par `poursuivre` est un échec comme une erreur d'écriture.
 Succes ecrire_et_verifier(ImageVerifiee image, plateforme::Peripherique& disque,
-                          std::uint64_t octets_cle, const Rapporteur& progression);
+                          std::uint64_t octets_cle, const Rapporteur& progression,
+                          const Poursuite& poursuivre = {});
 
 }  // namespace velmora::image

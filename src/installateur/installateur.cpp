@@ -63,11 +63,15 @@ Succes installer_image(const Demande& demande, SuiviProgression& suivi,
                      ".");
     }
     signaler_progression(suivi, "Préparation de la clé USB", 0.0f);
+    // Une fenêtre qui a lâché (refus, délai, annulation) ne verra rien : la clé n'est pas prise.
+    if (fenetre_partie(suivi)) return echec(std::string(message_fenetre_partie));
     // En cas d'échec, l'image vérifiée est détruite au retour et sa copie privée avec elle.
     auto cle = disques::ouvrir_cle_exclusive(demande.disque, acces);
     if (!cle) return cle.echec();
+    // Vu de nouveau avant la première écriture, puis à chaque bloc écrit ou relu.
+    const image::Poursuite poursuivre = [&suivi] { return !fenetre_partie(suivi); };
     auto ecrit = image::ecrire_et_verifier(std::move(*image), *cle->disque_physique,
-                                           demande.disque.octets, rapporteur);
+                                           demande.disque.octets, rapporteur, poursuivre);
     // Volumes encore verrouillés : le système oublie les anciennes partitions avant qu'il
     // puisse remonter un volume là où l'image est maintenant. La clé est complète et
     // vérifiée : un refus du système ne change rien au résultat.
@@ -100,6 +104,8 @@ Succes executer_installateur(std::string_view texte_demande,
         SuiviProgression suivi;
         suivi.connexion = &*connexion;
         auto installe = installer_image(*demande, suivi, acces);
+        // Personne ne lira l'événement final : la sortie est celle d'un envoi final raté.
+        if (suivi.fenetre_partie) return installe;
         if (!installe) final = Refuse{installe.message()};
     }
     // La connexion est fermée à la sortie, une fois l'événement final écrit ou perdu.

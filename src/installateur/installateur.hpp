@@ -40,6 +40,9 @@ inline constexpr std::string_view message_adresse_invalide =
     "Adresse de contrôle de l’installateur invalide.";
 inline constexpr std::string_view message_identite_invalide =
     "La confirmation ou l’identité de la clé est invalide.";
+// La fenêtre a lâché la connexion avant que la clé soit prise : rien n'est touché.
+inline constexpr std::string_view message_fenetre_partie =
+    "La fenêtre a fermé la connexion de contrôle : la clé n’a pas été touchée.";
 inline constexpr std::string_view suffixe_ecriture_partielle =
     " La clé a pu être partiellement écrite.";
 

@@ -17,6 +17,13 @@ std::int32_t pourcentage_entier(float fraction) {
     return static_cast<std::int32_t>(p);
 }
 
+bool fenetre_partie(SuiviProgression& suivi) {
+    if (!suivi.fenetre_partie && suivi.connexion != nullptr) {
+        suivi.fenetre_partie = suivi.connexion->fermee_par_l_autre_bout();
+    }
+    return suivi.fenetre_partie;
+}
+
 void signaler_progression(SuiviProgression& suivi, std::string_view libelle, float fraction) {
     const std::int32_t p = pourcentage_entier(fraction);
     if (libelle == suivi.dernier_libelle && p == suivi.dernier_pourcentage) return;

@@ -344,6 +344,16 @@ struct IdentitePair {
     friend bool operator==(const IdentitePair&, const IdentitePair&) = default;
 };
 
+// Ce que le système dit du processus à l'autre bout d'une connexion de la boucle locale.
+struct VuePair {
+    // connu : `identite` dit qui c'est ; inaccessible : un processus vivant que ce compte ne
+    // peut pas ouvrir (Windows : un autre compte) ; introuvable : socket fermée, processus
+    // parti, ou système muet.
+    enum class Etat { connu, inaccessible, introuvable };
+    Etat etat = Etat::introuvable;
+    IdentitePair identite;
+};
+
 // Connexion TCP en mode bloquant ; la détruire la ferme.
 class Connexion {
   public:
@@ -358,6 +368,11 @@ class Connexion {
     Resultat<std::size_t> lire(std::span<std::uint8_t> tampon);
     // Comme `lire`, sans jamais attendre : rien quand aucun octet n'est encore arrivé.
     Resultat<std::optional<std::size_t>> lire_disponible(std::span<std::uint8_t> tampon);
+    // Attend au plus `delai` qu'une lecture ne bloque plus (octets, fin ou erreur) : vrai alors.
+    Resultat<bool> attendre_lisible(std::chrono::milliseconds delai);
+    // Sans attendre ni consommer : l'autre bout a fermé (fin de flux en attente) ou réinitialisé
+    // la connexion. Dans le doute (l'examen échoue), vrai.
+    bool fermee_par_l_autre_bout();
     // Tout envoyer, sans tampon intermédiaire ; repris après une interruption du système.
     Succes envoyer(std::span<const std::uint8_t> donnees);
     Succes envoyer(std::string_view texte);
@@ -369,7 +384,7 @@ class Connexion {
     std::unique_ptr<Etat> etat_;
     friend class Ecouteur;
     friend Resultat<Connexion> connecter(const AdresseSocket&, std::chrono::milliseconds);
-    friend Resultat<IdentitePair> identite_pair(const Connexion&);
+    friend std::vector<VuePair> voir_pairs(std::span<const Connexion* const>);
 };
 
 // Écoute TCP non bloquante sur la boucle locale ; la détruire la ferme.
@@ -399,9 +414,14 @@ Resultat<Connexion> connecter(const AdresseSocket& adresse, std::chrono::millise
 
 // Qui tient l'autre bout d'une connexion de la boucle locale, selon le système : sous Windows,
 // le chemin complet de l'exécutable du processus propriétaire (table TCP du système) ; sous
-// POSIX, le propriétaire de sa socket, l'uid en décimal (Linux : /proc/net/tcp). Un échec
-// quand le système ne le dit pas (socket déjà fermée, table sans propriétaire).
+// POSIX, le propriétaire de sa socket, l'uid en décimal (Linux : NETLINK_SOCK_DIAG). Un échec
+// quand le système ne le dit pas (socket déjà fermée, table sans propriétaire, processus
+// inaccessible).
 Resultat<IdentitePair> identite_pair(const Connexion& connexion);
+// La même chose pour plusieurs connexions, d'un seul relevé du système : Linux, une requête
+// NETLINK_SOCK_DIAG par socket ; Windows, une lecture de la table TCP (et une seconde pour
+// confirmer les processus ouverts), quel que soit le nombre de connexions.
+std::vector<VuePair> voir_pairs(std::span<const Connexion* const> connexions);
 // Ce que montre l'installateur lancé par l'élévation : notre propre exécutable (Windows), root
 // (POSIX).
 Resultat<IdentitePair> identite_installateur();

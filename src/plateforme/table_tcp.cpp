@@ -81,4 +81,10 @@ std::optional<std::uint32_t> proprietaire_connexion(std::span<const LigneTcp> ta
     return std::nullopt;
 }
 
+VuePair vue_processus_ferme(std::uint32_t code) {
+    constexpr std::uint32_t acces_refuse = 5;  // ERROR_ACCESS_DENIED
+    return VuePair{code == acces_refuse ? VuePair::Etat::inaccessible : VuePair::Etat::introuvable,
+                   {}};
+}
+
 }  // namespace velmora::plateforme

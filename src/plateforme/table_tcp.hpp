@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commun/adresse.hpp"
+#include "plateforme/plateforme.hpp"
 
 namespace velmora::plateforme {
 
@@ -29,5 +30,10 @@ std::vector<LigneTcp> lire_table_tcp_linux(std::string_view texte);
 std::optional<std::uint32_t> proprietaire_connexion(std::span<const LigneTcp> table,
                                                     const AdresseSocket& pair,
                                                     const AdresseSocket& nous);
+
+// Windows : ce que dit d'un pair un OpenProcess refusé avec ce code. Accès refusé (5) : un
+// processus bien vivant d'un autre compte (élévation par un autre administrateur, protection
+// administrateur) ; tout autre code (87 : plus de processus sous ce PID) : introuvable.
+VuePair vue_processus_ferme(std::uint32_t code);
 
 }  // namespace velmora::plateforme

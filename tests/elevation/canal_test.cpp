@@ -7,8 +7,11 @@
 #include <thread>
 #include <vector>
 
+#include "elevation/elevation.hpp"
 #include "horloge_factice.hpp"
 #include "installateur/installateur.hpp"
+#include "plateforme/table_tcp.hpp"
+#include "soutien/connexions.hpp"
 #include "soutien/pairs.hpp"
 
 namespace velmora::elevation {
@@ -415,6 +418,36 @@ TEST(Canal, PairRefuseFermeCommeUnMauvaisNonce) {
     EXPECT_EQ(vus, 2);
 }
 
+// Le contrôle du pair d'après ce que dit le système. Un installateur élevé sous un autre
+// compte (administrateur par-dessus l'épaule, protection administrateur) ne se laisse pas
+// ouvrir : le nonce fait alors seul la preuve. Un processus du même compte reste comparé.
+TEST(Canal, PairAdmisSelonCeQueDitLeSysteme) {
+    using plateforme::VuePair;
+    const plateforme::IdentitePair exe{"C:\\Program Files\\Velmora\\velmora-usb.exe"};
+    struct Cas {
+        std::string nom;
+        VuePair vue;
+        bool admis;
+    };
+    const Cas cas[] = {
+        {"image égale", {VuePair::Etat::connu, exe}, true},
+        {"image différente",
+         {VuePair::Etat::connu, {"C:\\Users\\u\\AppData\\Local\\Temp\\velmora-usb.exe"}},
+         false},
+        {"même image à la casse près",
+         {VuePair::Etat::connu, {"C:\\PROGRAM FILES\\VELMORA\\VELMORA-USB.EXE"}},
+         false},
+        {"propriétaire qu'on ne peut pas ouvrir (accès refusé)", plateforme::vue_processus_ferme(5),
+         true},
+        {"propriétaire disparu (PID sans processus)", plateforme::vue_processus_ferme(87), false},
+        {"connexion absente de la table", VuePair{}, false},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        EXPECT_EQ(pair_admis(c.vue, exe), c.admis);
+    }
+}
+
 // Le pair qu'attend la fenêtre pour le vrai velmora-usb --interne lancé par ce test : root sous
 // POSIX (le test tourne en root quand l'intrus est possible), son image sous Windows.
 ControlePair pair_velmora_usb() {
@@ -477,6 +510,83 @@ TEST(Canal, ClientDejaPartiRefuseMemeAvecLeNonce) {
         options);
     EXPECT_EQ(fait.message(), "trois tours");
     EXPECT_TRUE(vider(recepteur).empty());
+}
+
+// L'annulation, avant le nonce (une connexion muette en attente) ou pendant le relais : la
+// boucle finit au tour suivant, ferme tout, et dit si la clé a pu être touchée.
+TEST(Canal, AnnulationFermeToutEtDitSiLaCleAPuEtreTouchee) {
+    const std::string preparation =
+        R"({"Progression":{"libelle":"Préparation de la clé USB","fraction":0.0}})";
+    const std::string verification =
+        R"({"Progression":{"libelle":"Vérification SHA-256 de l’archive","fraction":0.5}})";
+    const std::string annulee(message_installation_annulee);
+    const std::string touchee = annulee + std::string(suffixe_annulation_ecriture);
+    struct Cas {
+        std::string nom;
+        std::optional<std::string> envoi;  // rien : la connexion se tait, sans nonce
+        std::string message;
+    };
+    const Cas cas[] = {
+        {"muette en attente du nonce", std::nullopt, annulee},
+        {"nonce seul", "\n", annulee},
+        {"vérification de l’archive", "\n" + verification + "\n", annulee},
+        {"préparation de la clé", "\n" + verification + "\n" + preparation + "\n", touchee},
+        {"écriture", "\n" + preparation + "\n" + progression_1 + "\n", touchee},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        elevation::OptionsCanal options;
+        options.annulation = std::make_shared<Annulation>();
+        auto s = Service::demarrer(true, options);
+        auto client = plateforme::connecter(s->canal.adresse, 3s);
+        ASSERT_TRUE(client);
+        if (c.envoi) {
+            ASSERT_TRUE(client->envoyer(s->nonce() + *c.envoi));
+        }
+        std::this_thread::sleep_for(400ms);  // acceptée, et relayée s'il y a lieu
+        EXPECT_FALSE(s->fini);
+        const auto debut = std::chrono::steady_clock::now();
+        options.annulation->demander();
+        s->fil.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - debut, 500ms);
+        ASSERT_TRUE(s->resultat);
+        EXPECT_EQ(s->resultat->message(), c.message);
+        // Fermée par la fenêtre, sans attendre : la fin ou la réinitialisation est déjà là.
+        auto lisible = client->attendre_lisible(2s);
+        ASSERT_TRUE(lisible);
+        EXPECT_TRUE(*lisible);
+        EXPECT_TRUE(client->fermee_par_l_autre_bout());
+        EXPECT_FALSE(plateforme::connecter(s->canal.adresse, 3s));
+    }
+}
+
+// La fenêtre qui lâche, vue par l'installateur sans rien lire : ouverte, fin de flux, ou
+// réinitialisation quand la fenêtre ferme avec des octets non lus.
+TEST(Canal, FermetureVueSansAttendreParLInstallateur) {
+    struct Cas {
+        std::string nom;
+        bool fermer;
+        bool non_lus;
+    };
+    const Cas cas[] = {
+        {"ouverte", false, false}, {"fin de flux", true, false}, {"réinitialisée", true, true}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        auto paire = soutien::paire_connexions();
+        if (c.non_lus) {
+            ASSERT_TRUE(paire.client.envoyer(progression_1 + "\n"));
+        }
+        std::this_thread::sleep_for(50ms);
+        if (c.fermer) {
+            auto fermee = std::move(paire.serveur);
+        }
+        std::this_thread::sleep_for(100ms);
+        const auto debut = std::chrono::steady_clock::now();
+        EXPECT_EQ(paire.client.fermee_par_l_autre_bout(), c.fermer);
+        EXPECT_LT(std::chrono::steady_clock::now() - debut, 100ms);
+        // Rien n'est consommé : une seconde vue dit la même chose.
+        EXPECT_EQ(paire.client.fermee_par_l_autre_bout(), c.fermer);
+    }
 }
 
 TEST(Canal, FenetreDisparueLesEvenementsSontPerdusEtLaBoucleVaAuBout) {

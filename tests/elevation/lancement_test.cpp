@@ -149,6 +149,76 @@ TEST(Lancement, InviteSansReponseArreteePassesLaLimite) {
     EXPECT_EQ(scenario.battements(), avant);
 }
 
+// Annuler pendant l'invite : PowerShell arrêté, l'écoute et la connexion en attente fermées,
+// un seul refus final qui le dit, le tout sans attendre la limite.
+TEST(Lancement, AnnuleePendantLAttenteDesDroits) {
+    soutien::ScenarioLancement scenario({{"elevation", "attente", "", "", 0}});
+    auto reglages = reglages_tests();
+    reglages.annulation = std::make_shared<Annulation>();
+    auto [emetteur, recepteur] = creer_file_messages<Evenement>();
+    std::thread fil(tache_installation_reglee, chemin_image, cle, cle.identifiant,
+                    std::move(emetteur), reglages);
+    for (int i = 0; i < 400 && scenario.battements() == 0; ++i) std::this_thread::sleep_for(25ms);
+    ASSERT_GT(scenario.battements(), 0u);
+    const auto journal = scenario.journal();
+    ASSERT_EQ(journal.size(), 1u);
+    auto demande = installateur::decoder_demande(journal[0].variables.at("VELMORA_DEMANDE"));
+    ASSERT_TRUE(demande);
+    // Un client qui se tait : accepté, en attente de son nonce.
+    auto client = plateforme::connecter(demande->adresse, 3s);
+    ASSERT_TRUE(client);
+    std::this_thread::sleep_for(400ms);
+
+    const auto debut = std::chrono::steady_clock::now();
+    reglages.annulation->demander();
+    fil.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, 1s);
+    std::vector<Evenement> recus;
+    std::optional<Evenement> e;
+    while (recepteur.prendre(e) == EtatPrise::valeur) recus.push_back(*e);
+    EXPECT_EQ(refus_unique(recus), message_installation_annulee);
+    auto lisible = client->attendre_lisible(2s);
+    ASSERT_TRUE(lisible);
+    EXPECT_TRUE(*lisible && client->fermee_par_l_autre_bout());
+    EXPECT_FALSE(plateforme::connecter(demande->adresse, 3s));
+    // Le faux powershell.exe est arrêté : ses battements cessent.
+    std::this_thread::sleep_for(200ms);
+    const auto avant = scenario.battements();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(scenario.battements(), avant);
+}
+
+// Une connexion du bon pair dont le nonce se lit encore arrête le compte du délai : il ne
+// reprend qu'une fois la connexion fermée.
+TEST(Lancement, LeDelaiNeCourtPasPendantQuUnPairMontreSonNonce) {
+    soutien::ScenarioLancement scenario({{"elevation", "attente", "", "", 0}});
+    HorlogeFactice horloge;
+    // Une minute de l'horloge du canal : quelques centaines de millisecondes de vrai temps.
+    auto reglages = reglages_tests(60s);
+    reglages.canal.horloge = &horloge;
+    reglages.canal.pair = soutien::pair_quelconque();
+    auto [emetteur, recepteur] = creer_file_messages<Evenement>();
+    std::optional<Succes> fait;
+    std::thread fil([&] {
+        fait = lancer_installateur(chemin_image, cle, cle.identifiant, emetteur, reglages);
+    });
+    for (int i = 0; i < 400 && scenario.journal().empty(); ++i) std::this_thread::sleep_for(25ms);
+    ASSERT_EQ(scenario.journal().size(), 1u);
+    auto demande =
+        installateur::decoder_demande(scenario.journal()[0].variables.at("VELMORA_DEMANDE"));
+    ASSERT_TRUE(demande);
+    // Un pair qui montre son nonce un octet après l'autre, sans le finir : il est fermé deux
+    // secondes (de l'horloge du canal) après son acceptation.
+    auto lent = plateforme::connecter(demande->adresse, 3s);
+    ASSERT_TRUE(lent);
+    ASSERT_TRUE(lent->envoyer(demande->nonce.substr(0, 4)));
+    fil.join();
+    ASSERT_TRUE(fait);
+    EXPECT_EQ(fait->message(), message_delai_expire);
+    // Sans la pause, la limite passerait au premier tour après 60 s.
+    EXPECT_GE(horloge.ecoule(), 61900ms);
+}
+
 TEST(Lancement, LimiteDeCentQuatreVingtsSecondes) {
     EXPECT_EQ(limite_consentement, 180s);
 }

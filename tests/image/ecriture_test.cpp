@@ -365,3 +365,36 @@ TEST_F(EcrireEtVerifier, ArchiveChangeeApresLaVerification) {
 }
 
 }  // namespace
+
+// Un arrêt demandé (la fenêtre qui a lâché) est vu avant la première écriture, puis à chaque
+// bloc écrit ou relu : l'écriture s'arrête là, par le chemin d'une écriture en échec.
+TEST_F(EcrireEtVerifier, ArretDemandeVuAuBlocSuivant) {
+    struct Cas {
+        const char* nom;
+        int arret_au_passage;            // dès 1
+        std::size_t blocs_image_ecrits;  // écritures de l'image (hors zéros)
+    };
+    // 5 Mio et un peu : zéros sur le premier Mio, 5 blocs, le premier Mio, puis 2 relectures.
+    const std::vector<Cas> cas = {
+        {"avant la première écriture", 1, 0},
+        {"après le deuxième bloc", 3, 2},
+        {"pendant la relecture", 7, 6},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ModeleImage m;
+        m.lba_secours = 5 * 2048 + 99;
+        auto v = verifiee(m);
+        const std::uint64_t s = v.octets;
+        DisqueMemoire memoire(s);
+        DisqueFautif disque(memoire, {});
+        int passages = 0;
+        auto r = image::ecrire_et_verifier(std::move(v), disque, s, {},
+                                           [&] { return ++passages < c.arret_au_passage; });
+        EXPECT_EQ(r.message(), image::message_ecriture_arretee);
+        EXPECT_EQ(passages, c.arret_au_passage);
+        std::size_t blocs = 0;
+        for (const auto& o : disque.journal()) blocs += !o.zeros && !o.purge && o.taille > 0;
+        EXPECT_EQ(blocs, c.blocs_image_ecrits);
+    }
+}

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "elevation/canal.hpp"
+#include "elevation/elevation.hpp"
+#include "image/image.hpp"
 #include "installateur/installateur.hpp"
 #include "soutien/archives.hpp"
 #include "soutien/connexions.hpp"
@@ -56,29 +61,60 @@ struct Deroulement {
     std::vector<Evenement> evenements;
 };
 
-// La fenêtre sert le canal sur un fil ; l'installateur tourne ici, sur le fil du test.
-Deroulement installer(Demande demande, plateforme::AccesPeripheriques& acces) {
+// Comment la fenêtre sert le canal : le pair qu'elle admet, et quand elle annule.
+struct Fenetre {
+    elevation::ControlePair pair;  // vide : ce processus même
+    // Vrai pour l'événement relayé après lequel l'utilisateur annule.
+    std::function<bool(const Evenement&)> annuler_a;
+    // Annulation dès ce délai passé après le début du service.
+    std::optional<std::chrono::milliseconds> annuler_apres;
+};
+
+// La fenêtre sert le canal sur un fil et un autre recueille ses événements comme le ferait la
+// fenêtre ; l'installateur tourne ici, sur le fil du test.
+Deroulement installer(Demande demande, plateforme::AccesPeripheriques& acces,
+                      const Fenetre& f = {}) {
     auto canal = elevation::ouvrir_canal();
     EXPECT_TRUE(canal) << canal.message();
     demande.adresse = canal->adresse;
     demande.nonce = canal->nonce;
     auto [emetteur, recepteur] = creer_file_messages<Evenement>();
+    auto annulation = std::make_shared<Annulation>();
     std::optional<Succes> fenetre;
     std::thread fil([&, e = std::move(emetteur), ecouteur = std::move(canal->ecouteur)]() mutable {
-        // L'installateur est ce processus même : le pair attendu est le nôtre.
         elevation::OptionsCanal options;
-        options.pair = soutien::pair_des_tests();
+        // L'installateur est ce processus même : le pair attendu est le nôtre.
+        options.pair = f.pair ? f.pair : soutien::pair_des_tests();
+        options.annulation = annulation;
         fenetre = elevation::suivre_canal(
             std::move(ecouteur), demande.nonce, e, [] { return std::optional<std::string>(); },
             options);
+    });
+    std::vector<Evenement> evenements;
+    std::thread recueil([&, r = std::move(recepteur)]() mutable {
+        const auto debut = std::chrono::steady_clock::now();
+        std::optional<Evenement> e;
+        for (;;) {
+            const auto etat = r.prendre(e);
+            if (etat == EtatPrise::ferme) return;
+            if (f.annuler_apres && std::chrono::steady_clock::now() - debut >= *f.annuler_apres) {
+                annulation->demander();
+            }
+            if (etat == EtatPrise::vide) {
+                std::this_thread::sleep_for(1ms);
+                continue;
+            }
+            if (f.annuler_a && f.annuler_a(*e)) annulation->demander();
+            evenements.push_back(*e);
+        }
     });
     auto texte = encoder_demande(demande);
     EXPECT_TRUE(texte) << texte.message();
     Deroulement d{executer_installateur(*texte, acces), std::nullopt, {}};
     fil.join();
+    recueil.join();
     d.fenetre = fenetre;
-    std::optional<Evenement> e;
-    while (recepteur.prendre(e) == EtatPrise::valeur) d.evenements.push_back(*e);
+    d.evenements = std::move(evenements);
     return d;
 }
 
@@ -268,39 +304,130 @@ TEST_F(Installation, ActualisationDesPartitionsRefuseeSansEffet) {
     EXPECT_EQ(acces.ouvertes(), 0u);
 }
 
-TEST_F(Installation, FenetreQuiFermeApresLeNonce) {
-    soutien::ScenarioPowershell scenario(reponses_completes(cle_type()));
-    auto ecouteur = plateforme::ecouter_boucle_locale();
-    ASSERT_TRUE(ecouteur);
-    auto d = demande();
-    d.adresse = *ecouteur->adresse_locale();
-    d.nonce = std::string(32, 'n');  // la forme du nonce de la fenêtre
-    std::string recu;
-    std::thread fenetre([&] {
-        for (int i = 0; i < 500; ++i) {
-            auto a = ecouteur->accepter();
-            if (a && a->has_value()) {
-                // La ligne du nonce seulement, puis fermeture.
-                std::array<std::uint8_t, 1> octet{};
-                while (recu.size() < 33) {
-                    auto n = (*a)->lire(octet);
-                    if (!n || *n == 0) break;
-                    recu.push_back(static_cast<char>(octet[0]));
+// La fenêtre qui lâche après le nonce (elle le lit puis ferme ; elle refuse le pair, comme le
+// faisait l'ancien contrôle pour un installateur élevé sous un autre compte ; l'utilisateur
+// annule) : l'installateur ne prend pas la clé et sort comme après un envoi final raté.
+TEST_F(Installation, FenetreQuiLacheApresLeNonceRienNEstTouche) {
+    struct Cas {
+        std::string nom;
+        std::function<Deroulement(Demande, soutien::FauxAcces&)> derouler;
+        bool message_fenetre;  // l'installateur a vu la fermeture, pas un envoi raté
+    };
+    const auto lit_le_nonce_et_ferme = [](Demande d, soutien::FauxAcces& a) {
+        auto ecouteur = plateforme::ecouter_boucle_locale();
+        EXPECT_TRUE(ecouteur);
+        d.adresse = *ecouteur->adresse_locale();
+        d.nonce = std::string(32, 'n');  // la forme du nonce de la fenêtre
+        std::string recu;
+        std::thread fenetre([&] {
+            for (int i = 0; i < 500; ++i) {
+                auto a = ecouteur->accepter();
+                if (a && a->has_value()) {
+                    // La ligne du nonce seulement, puis fermeture.
+                    std::array<std::uint8_t, 1> octet{};
+                    while (recu.size() < 33) {
+                        auto n = (*a)->lire(octet);
+                        if (!n || *n == 0) break;
+                        recu.push_back(static_cast<char>(octet[0]));
+                    }
+                    return;
                 }
-                return;
+                std::this_thread::sleep_for(10ms);
             }
-            std::this_thread::sleep_for(10ms);
+        });
+        Deroulement r{executer_installateur(*encoder_demande(d), a), std::nullopt, {}};
+        fenetre.join();
+        EXPECT_EQ(recu, d.nonce + "\n");
+        return r;
+    };
+    const Cas cas[] = {
+        {"lit le nonce et ferme", lit_le_nonce_et_ferme, true},
+        {"refuse le pair",
+         [](Demande d, soutien::FauxAcces& a) {
+             Fenetre f;
+             f.pair = [](const plateforme::Connexion&) { return false; };
+             f.annuler_apres = 1500ms;  // la fenêtre finit par abandonner
+             return installer(d, a, f);
+         },
+         false},
+        {"annule après le nonce",
+         [](Demande d, soutien::FauxAcces& a) {
+             Fenetre f;
+             f.annuler_apres = 300ms;  // l'installateur attend encore l'inventaire
+             return installer(d, a, f);
+         },
+         true},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        // L'inventaire tarde : la fenêtre a lâché avant que l'installateur en ait fini.
+        auto reponses = reponses_completes(cle_type());
+        reponses[0].delai = 800ms;
+        soutien::ScenarioPowershell scenario(reponses);
+        acces = soutien::FauxAcces();
+        acces.utiliser_fichier(cle);
+        const auto d = c.derouler(demande(), acces);
+        EXPECT_FALSE(d.installateur);  // code de sortie 1
+        if (c.message_fenetre) {
+            EXPECT_EQ(d.installateur.message(), message_fenetre_partie);
+            // Seul l'inventaire de la vérification d'identité a eu lieu.
+            EXPECT_EQ(scenario.journal().size(), 1u);
         }
+        // Aucun accès aux volumes ni au disque ; la clé est restée à zéro.
+        EXPECT_TRUE(acces.journal().empty());
+        EXPECT_EQ(acces.octets(), soutien::FauxAcces::Octets{});
+        const auto contenu = soutien::lire_fichier(cle);
+        EXPECT_EQ(std::count(contenu.begin(), contenu.end(), 0), static_cast<long>(taille_cle));
+        for (const auto& e : d.evenements) EXPECT_FALSE(std::holds_alternative<Termine>(e));
+        if (c.nom == "annule après le nonce") {
+            ASSERT_TRUE(d.fenetre);
+            EXPECT_EQ(d.fenetre->message(), elevation::message_installation_annulee);
+        }
+    }
+}
+
+// Annulée pendant l'écriture : la fenêtre ferme, l'installateur s'arrête au bloc suivant par
+// le chemin d'une écriture en échec, et la fenêtre dit que la clé a pu être écrite en partie.
+TEST_F(Installation, AnnuleePendantLEcritureArretAuBlocSuivant) {
+    const std::uint64_t seize_mio = 16 << 20;
+    soutien::ModeleImage modele;
+    modele.lba_secours = seize_mio / 512 - 1;
+    archive = soutien::ecrire_archive(dossier.chemin(), modele);
+    std::filesystem::resize_file(cle, seize_mio);
+    const auto grande = cle_type(seize_mio);
+    soutien::ScenarioPowershell scenario(reponses_completes(grande));
+    // Une clé lente (10 ms par écriture) : la fenêtre voit le premier rapport d'écriture
+    // longtemps avant la fin. Chaque écriture est notée depuis le fil de l'installateur.
+    std::mutex verrou;
+    std::vector<std::uint64_t> ecritures;
+    acces.apres_chaque_ecriture([&](std::uint64_t ecrits) {
+        std::this_thread::sleep_for(10ms);
+        std::lock_guard v(verrou);
+        ecritures.push_back(ecrits);
     });
-    const auto fait = executer_installateur(*encoder_demande(d), acces);
-    fenetre.join();
-    EXPECT_EQ(recu, d.nonce + "\n");
-    EXPECT_FALSE(fait);  // l'événement final n'a pas pu partir : code de sortie 1
-    // L'installation est allée à son terme malgré tout.
-    const auto ecrit = soutien::lire_fichier(cle);
-    EXPECT_TRUE(std::equal(archive.image.begin() + 34 * 512, archive.image.end() - 33 * 512,
-                           ecrit.begin() + 34 * 512));
-    EXPECT_EQ(scenario.journal().size(), 5u);
+    std::atomic<std::size_t> ecritures_a_l_annulation{0};
+    Fenetre f;
+    f.annuler_a = [&](const Evenement& e) {
+        const auto* p = std::get_if<Progression>(&e);
+        if (p == nullptr || p->libelle != "Écriture de l’image") return false;
+        std::lock_guard v(verrou);
+        ecritures_a_l_annulation = ecritures.size();
+        return true;
+    };
+    const auto d = installer(demande(grande), acces, f);
+    EXPECT_EQ(d.installateur.message(), std::string(image::message_ecriture_arretee) +
+                                            std::string(suffixe_ecriture_partielle));
+    ASSERT_TRUE(d.fenetre);
+    EXPECT_EQ(d.fenetre->message(), std::string(elevation::message_installation_annulee) +
+                                        std::string(elevation::suffixe_annulation_ecriture));
+    // Le bloc en cours à l'annulation, puis au plus celui que la fermeture a croisé.
+    std::lock_guard v(verrou);
+    EXPECT_GE(ecritures.size(), 2u);
+    EXPECT_LE(ecritures.size(), ecritures_a_l_annulation + 4);
+    EXPECT_LT(ecritures.back(), seize_mio);
+    // Le disque est refermé par le chemin des échecs d'écriture ; rien n'est relu.
+    EXPECT_EQ(acces.octets().lus, 0u);
+    EXPECT_EQ(acces.ouvertes(), 0u);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ struct FauxAcces::Etat {
     FauxAcces::Octets octets;
     std::optional<FauxAcces::Octets> octets_actualisation;
     std::optional<std::filesystem::path> fichier;
+    std::function<void(std::uint64_t)> apres_ecriture;
     std::shared_ptr<std::vector<std::uint8_t>> memoire =
         std::make_shared<std::vector<std::uint8_t>>(1 << 20);
 
@@ -97,6 +98,7 @@ class FauxDisque final : public plateforme::Peripherique {
     Resultat<std::size_t> ecrire(std::span<const std::uint8_t> d) override {
         auto n = dessous->ecrire(d);
         if (n) etat->octets.ecrits += *n;
+        if (n && etat->apres_ecriture) etat->apres_ecriture(etat->octets.ecrits);
         return n;
     }
     Succes vider() override { return dessous->vider(); }
@@ -143,6 +145,10 @@ std::optional<FauxAcces::Octets> FauxAcces::octets_a_l_actualisation() const {
 
 void FauxAcces::patienter(std::chrono::milliseconds duree) {
     etat_->journal.push_back("patienter " + std::to_string(duree.count()));
+}
+
+void FauxAcces::apres_chaque_ecriture(std::function<void(std::uint64_t)> action) {
+    etat_->apres_ecriture = std::move(action);
 }
 
 void FauxAcces::utiliser_fichier(const std::filesystem::path& fichier) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,6 +45,9 @@ class FauxAcces final : public plateforme::AccesPeripheriques {
     };
     Octets octets() const;
     std::optional<Octets> octets_a_l_actualisation() const;
+    // Appelée sur le fil de l'installateur après chaque écriture réussie sur le disque brut,
+    // avec le total écrit : pour ralentir la clé, ou agir au milieu de l'écriture.
+    void apres_chaque_ecriture(std::function<void(std::uint64_t ecrits)> action);
     // Le disque brut ouvert est ce fichier ordinaire (lecture et écriture).
     void utiliser_fichier(const std::filesystem::path& fichier);
     // Sinon une mémoire de cette taille, partagée : on la lit après la fermeture.

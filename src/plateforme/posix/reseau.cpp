@@ -1,15 +1,17 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "plateforme/plateforme.hpp"
 #include "plateforme/table_tcp.hpp"
@@ -69,6 +71,23 @@ AdresseSocket lire_sockaddr(const sockaddr_storage& s) {
     return a;
 }
 
+bool connexion_perdue(int code) {
+    switch (code) {
+        case ECONNABORTED:
+        case EPROTO:
+        case ENETDOWN:
+        case ENOPROTOOPT:
+        case EHOSTDOWN:
+        case ENONET:
+        case EHOSTUNREACH:
+        case EOPNOTSUPP:
+        case ENETUNREACH:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- Connexion
@@ -109,6 +128,27 @@ Resultat<std::optional<std::size_t>> Connexion::lire_disponible(std::span<std::u
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<std::size_t>();
         return echec(texte_derniere_erreur());
+    }
+}
+
+Resultat<bool> Connexion::attendre_lisible(std::chrono::milliseconds delai) {
+    for (;;) {
+        pollfd p{etat_->fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, static_cast<int>(delai.count()));
+        if (r >= 0) return r > 0;
+        if (errno != EINTR) return echec(texte_derniere_erreur());
+    }
+}
+
+bool Connexion::fermee_par_l_autre_bout() {
+    for (;;) {
+        std::uint8_t octet = 0;
+        const ssize_t n = ::recv(etat_->fd, &octet, 1, MSG_PEEK | MSG_DONTWAIT);
+        // Des octets en attente : la fenêtre n'écrit jamais, mais ce n'est pas une fermeture.
+        if (n > 0) return false;
+        if (n == 0) return true;
+        if (errno == EINTR) continue;
+        return errno != EAGAIN && errno != EWOULDBLOCK;
     }
 }
 
@@ -206,8 +246,10 @@ Resultat<std::optional<Connexion>> Ecouteur::accepter() {
     for (;;) {
         const int fd = ::accept4(etat_->fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
-            if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<Connexion>();
+            // Une connexion partie avant d'être acceptée : on passe à la suivante (accept(2)
+            // demande de traiter ces erreurs du réseau comme EAGAIN et de réessayer).
+            if (errno == EINTR || connexion_perdue(errno)) continue;
             return echec(texte_derniere_erreur());
         }
         auto etat = std::make_unique<Connexion::Etat>();
@@ -220,26 +262,129 @@ Resultat<std::optional<Connexion>> Ecouteur::accepter() {
 
 // ---------------------------------------------------------------- Propriétaire du pair
 
-// TCP n'a pas de SO_PEERCRED : le noyau dit dans /proc/net/tcp qui tient chaque socket (l'uid
-// de la colonne « uid »). Seule la table IPv4 est lue : l'écoute n'est que sur 127.0.0.1, et un
-// client IPv6 (forme ::ffff:127.0.0.1) n'y figure pas, donc est refusé.
-Resultat<IdentitePair> identite_pair(const Connexion& connexion) {
+namespace {
+
+// Une requête au noyau pour la seule socket du pair (inet_diag, recherche exacte par ses deux
+// adresses), au lieu de tout /proc/net/tcp : le coût ne grandit pas avec un déluge.
+class DiagnosticSockets {
+  public:
+    DiagnosticSockets() {
+        fd_ = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+        if (fd_ < 0) return;
+        // Le noyau répond pendant l'envoi ; le délai ne borne qu'une réponse perdue.
+        timeval tv{1, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
+    ~DiagnosticSockets() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    DiagnosticSockets(const DiagnosticSockets&) = delete;
+    DiagnosticSockets& operator=(const DiagnosticSockets&) = delete;
+
+    // La ligne de la socket dont l'adresse locale est `pair` et la distante `nous`.
+    std::optional<LigneTcp> chercher(const AdresseSocket& pair, const AdresseSocket& nous) {
+        if (fd_ < 0 || pair.ipv6 || nous.ipv6) return std::nullopt;
+        struct {
+            nlmsghdr entete;
+            inet_diag_req_v2 requete;
+        } demande{};
+        demande.entete.nlmsg_len = sizeof demande;
+        demande.entete.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+        demande.entete.nlmsg_flags = NLM_F_REQUEST;
+        demande.entete.nlmsg_seq = ++sequence_;
+        auto& r = demande.requete;
+        r.sdiag_family = AF_INET;
+        r.sdiag_protocol = IPPROTO_TCP;
+        r.idiag_states = ~0u;
+        r.id.idiag_sport = htons(pair.port);
+        r.id.idiag_dport = htons(nous.port);
+        std::memcpy(r.id.idiag_src, pair.ip.data(), 4);
+        std::memcpy(r.id.idiag_dst, nous.ip.data(), 4);
+        r.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+        r.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+        sockaddr_nl noyau{};
+        noyau.nl_family = AF_NETLINK;
+        if (::sendto(fd_, &demande, sizeof demande, 0, reinterpret_cast<sockaddr*>(&noyau),
+                     sizeof noyau) != static_cast<ssize_t>(sizeof demande)) {
+            return std::nullopt;
+        }
+        alignas(nlmsghdr) std::array<char, 8192> tampon{};
+        for (;;) {
+            const ssize_t n = ::recv(fd_, tampon.data(), tampon.size(), 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return std::nullopt;
+            return lire_reponse(tampon.data(), static_cast<std::size_t>(n), pair, nous);
+        }
+    }
+
+  private:
+    std::optional<LigneTcp> lire_reponse(const char* octets, std::size_t n,
+                                         const AdresseSocket& pair, const AdresseSocket& nous) {
+        int reste = static_cast<int>(n);
+        for (auto* h = reinterpret_cast<const nlmsghdr*>(octets); NLMSG_OK(h, reste);
+             h = NLMSG_NEXT(h, reste)) {
+            if (h->nlmsg_seq != sequence_) continue;
+            // NLMSG_ERROR : ENOENT quand aucune socket n'a ces adresses.
+            if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY) return std::nullopt;
+            if (h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) return std::nullopt;
+            const auto* m = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
+            LigneTcp l;
+            l.locale = pair;
+            l.distante = nous;
+            if (ntohs(m->id.idiag_sport) != pair.port || ntohs(m->id.idiag_dport) != nous.port ||
+                std::memcmp(m->id.idiag_src, pair.ip.data(), 4) != 0 ||
+                std::memcmp(m->id.idiag_dst, nous.ip.data(), 4) != 0) {
+                return std::nullopt;
+            }
+            l.etablie = m->idiag_state == 1;  // TCP_ESTABLISHED
+            // Une socket sans inode (TIME_WAIT, orpheline) n'est plus tenue par personne.
+            l.rattachee = m->idiag_inode != 0;
+            l.proprietaire = m->idiag_uid;
+            return l;
+        }
+        return std::nullopt;
+    }
+
+    int fd_ = -1;
+    std::uint32_t sequence_ = 0;
+};
+
+VuePair vue_par_diagnostic(DiagnosticSockets& diagnostic, int fd) {
     sockaddr_storage pair{};
     sockaddr_storage nous{};
     socklen_t t1 = sizeof pair;
     socklen_t t2 = sizeof nous;
-    if (::getpeername(connexion.etat_->fd, reinterpret_cast<sockaddr*>(&pair), &t1) != 0 ||
-        ::getsockname(connexion.etat_->fd, reinterpret_cast<sockaddr*>(&nous), &t2) != 0) {
-        return echec(texte_derniere_erreur());
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&pair), &t1) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&nous), &t2) != 0) {
+        return {};
     }
-    std::ifstream fichier("/proc/net/tcp");
-    if (!fichier.is_open()) return echec(std::string("/proc/net/tcp illisible"));
-    std::ostringstream texte;
-    texte << fichier.rdbuf();
-    const auto table = lire_table_tcp_linux(texte.str());
-    const auto uid = proprietaire_connexion(table, lire_sockaddr(pair), lire_sockaddr(nous));
-    if (!uid) return echec(std::string("propriétaire de la connexion inconnu"));
-    return IdentitePair{std::to_string(*uid)};
+    const auto a_pair = lire_sockaddr(pair);
+    const auto a_nous = lire_sockaddr(nous);
+    const auto ligne = diagnostic.chercher(a_pair, a_nous);
+    if (!ligne) return {};
+    const LigneTcp table[] = {*ligne};
+    const auto uid = proprietaire_connexion(table, a_pair, a_nous);
+    if (!uid) return {};
+    return VuePair{VuePair::Etat::connu, IdentitePair{std::to_string(*uid)}};
+}
+
+}  // namespace
+
+std::vector<VuePair> voir_pairs(std::span<const Connexion* const> connexions) {
+    DiagnosticSockets diagnostic;
+    std::vector<VuePair> vues;
+    vues.reserve(connexions.size());
+    for (const auto* c : connexions) vues.push_back(vue_par_diagnostic(diagnostic, c->etat_->fd));
+    return vues;
+}
+
+Resultat<IdentitePair> identite_pair(const Connexion& connexion) {
+    const Connexion* une[] = {&connexion};
+    auto vue = voir_pairs(une).front();
+    if (vue.etat != VuePair::Etat::connu) {
+        return echec(std::string("propriétaire de la connexion inconnu"));
+    }
+    return std::move(vue.identite);
 }
 
 Resultat<IdentitePair> identite_installateur() {

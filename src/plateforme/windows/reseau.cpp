@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "plateforme/plateforme.hpp"
@@ -134,6 +135,32 @@ Resultat<std::optional<std::size_t>> Connexion::lire_disponible(std::span<std::u
     return std::optional<std::size_t>(*n);
 }
 
+Resultat<bool> Connexion::attendre_lisible(std::chrono::milliseconds delai) {
+    // select plutôt qu'un délai de réception : après un recv expiré, Winsock laisse la
+    // connexion dans un état indéterminé.
+    fd_set lecture;
+    FD_ZERO(&lecture);
+    FD_SET(etat_->s, &lecture);
+    timeval tv{};
+    tv.tv_sec = static_cast<long>(delai.count() / 1000);
+    tv.tv_usec = static_cast<long>((delai.count() % 1000) * 1000);
+    const int r = ::select(0, &lecture, nullptr, nullptr, &tv);
+    if (r == SOCKET_ERROR) return echec(texte_wsa());
+    return r > 0;
+}
+
+bool Connexion::fermee_par_l_autre_bout() {
+    auto lisible = attendre_lisible(std::chrono::milliseconds(0));
+    if (!lisible) return true;
+    if (!*lisible) return false;
+    // Lisible : des octets, une fin de flux (0) ou une réinitialisation (WSAECONNRESET) ;
+    // MSG_PEEK ne consomme rien, et une socket lisible ne fait pas attendre recv.
+    char octet = 0;
+    const int n = ::recv(etat_->s, &octet, 1, MSG_PEEK);
+    if (n > 0) return false;
+    return true;
+}
+
 Succes Connexion::envoyer(std::span<const std::uint8_t> donnees) {
     while (!donnees.empty()) {
         const int voulu = static_cast<int>(donnees.size() > INT_MAX ? INT_MAX : donnees.size());
@@ -244,8 +271,9 @@ Resultat<std::optional<Connexion>> Ecouteur::accepter() {
         const SOCKET s = ::accept(etat_->s, nullptr, nullptr);
         if (s == INVALID_SOCKET) {
             const int code = ::WSAGetLastError();
-            if (code == WSAEINTR) continue;
             if (code == WSAEWOULDBLOCK) return std::optional<Connexion>();
+            // Une connexion réinitialisée avant d'être acceptée : on passe à la suivante.
+            if (code == WSAEINTR || code == WSAECONNRESET) continue;
             return echec(texte_erreur_systeme(static_cast<std::uint32_t>(code)));
         }
         auto etat = std::make_unique<Connexion::Etat>();
@@ -306,14 +334,6 @@ Resultat<std::vector<LigneTcp>> lire_table_tcp() {
     return lignes;
 }
 
-Resultat<std::uint32_t> pid_du_pair(const AdresseSocket& pair, const AdresseSocket& nous) {
-    auto table = lire_table_tcp();
-    if (!table) return table.echec();
-    const auto pid = proprietaire_connexion(*table, pair, nous);
-    if (!pid) return echec(std::string("propriétaire de la connexion inconnu"));
-    return *pid;
-}
-
 Resultat<IdentitePair> image_du_processus(HANDLE processus) {
     std::wstring tampon(32768, L'\0');
     DWORD n = static_cast<DWORD>(tampon.size());
@@ -324,32 +344,83 @@ Resultat<IdentitePair> image_du_processus(HANDLE processus) {
     return IdentitePair{windows::vers_wtf8(tampon)};
 }
 
-}  // namespace
+struct Adresses {
+    AdresseSocket pair;
+    AdresseSocket nous;
+    bool lues = false;
+};
 
-Resultat<IdentitePair> identite_pair(const Connexion& connexion) {
+Adresses adresses(const Connexion::Etat& etat) {
     sockaddr_storage pair{};
     sockaddr_storage nous{};
     int t1 = sizeof pair;
     int t2 = sizeof nous;
-    if (::getpeername(connexion.etat_->s, reinterpret_cast<sockaddr*>(&pair), &t1) != 0 ||
-        ::getsockname(connexion.etat_->s, reinterpret_cast<sockaddr*>(&nous), &t2) != 0) {
-        return echec(texte_wsa());
+    if (::getpeername(etat.s, reinterpret_cast<sockaddr*>(&pair), &t1) != 0 ||
+        ::getsockname(etat.s, reinterpret_cast<sockaddr*>(&nous), &t2) != 0) {
+        return {};
     }
-    const auto a_pair = lire_sockaddr(pair);
-    const auto a_nous = lire_sockaddr(nous);
-    auto pid = pid_du_pair(a_pair, a_nous);
-    if (!pid) return pid.echec();
-    windows::Poignee processus;
-    processus.h = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(*pid));
-    if (!processus.ok()) return echec(texte_derniere_erreur());
-    auto image = image_du_processus(processus.h);
-    if (!image) return image.echec();
-    // La poignée ouverte empêche la réutilisation du PID : si la connexion est toujours à lui
-    // maintenant, l'image lue est bien celle du pair.
-    auto encore = pid_du_pair(a_pair, a_nous);
-    if (!encore) return encore.echec();
-    if (*encore != *pid) return echec(std::string("propriétaire de la connexion changé"));
-    return image;
+    return {lire_sockaddr(pair), lire_sockaddr(nous), true};
+}
+
+// Un processus propriétaire, ouvert une fois par relevé : sa poignée tenue empêche la
+// réutilisation de son PID jusqu'à la confirmation.
+struct Proprietaire {
+    windows::Poignee poignee;
+    VuePair vue;
+};
+
+}  // namespace
+
+std::vector<VuePair> voir_pairs(std::span<const Connexion* const> connexions) {
+    std::vector<VuePair> vues(connexions.size());
+    auto table = lire_table_tcp();
+    if (!table) return vues;
+    std::vector<Adresses> adr;
+    std::vector<std::optional<std::uint32_t>> pids;
+    std::map<std::uint32_t, Proprietaire> proprietaires;
+    bool ouverts = false;
+    for (const auto* c : connexions) {
+        adr.push_back(adresses(*c->etat_));
+        const auto& a = adr.back();
+        pids.push_back(a.lues ? proprietaire_connexion(*table, a.pair, a.nous) : std::nullopt);
+        if (!pids.back() || proprietaires.count(*pids.back())) continue;
+        auto& p = proprietaires[*pids.back()];
+        p.poignee.h = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, *pids.back());
+        if (!p.poignee.ok()) {
+            p.vue = vue_processus_ferme(::GetLastError());
+            continue;
+        }
+        ouverts = true;
+        auto image = image_du_processus(p.poignee.h);
+        if (image) p.vue = VuePair{VuePair::Etat::connu, std::move(*image)};
+    }
+    // Les poignées tenues, un second relevé confirme que chaque connexion est toujours au même
+    // PID : l'image lue est bien celle du pair.
+    std::optional<std::vector<LigneTcp>> confirmation;
+    if (ouverts) {
+        auto encore = lire_table_tcp();
+        if (encore) confirmation = std::move(*encore);
+    }
+    for (std::size_t i = 0; i < connexions.size(); ++i) {
+        if (!pids[i]) continue;
+        const auto& p = proprietaires.at(*pids[i]);
+        if (p.poignee.ok()) {
+            if (!confirmation) continue;
+            const auto encore = proprietaire_connexion(*confirmation, adr[i].pair, adr[i].nous);
+            if (encore != pids[i]) continue;
+        }
+        vues[i] = p.vue;
+    }
+    return vues;
+}
+
+Resultat<IdentitePair> identite_pair(const Connexion& connexion) {
+    const Connexion* une[] = {&connexion};
+    auto vue = voir_pairs(une).front();
+    if (vue.etat != VuePair::Etat::connu) {
+        return echec(std::string("propriétaire de la connexion inconnu"));
+    }
+    return std::move(vue.identite);
 }
 
 Resultat<IdentitePair> identite_installateur() {
