@@ -8,6 +8,7 @@
 #include "horloge_factice.hpp"
 #include "installateur/installateur.hpp"
 #include "plateforme/plateforme.hpp"
+#include "soutien/deluge.hpp"
 #include "soutien/dossier_temporaire.hpp"
 #include "soutien/pairs.hpp"
 #include "soutien/programmes.hpp"
@@ -217,6 +218,37 @@ TEST(Lancement, LeDelaiNeCourtPasPendantQuUnPairMontreSonNonce) {
     EXPECT_EQ(fait->message(), message_delai_expire);
     // Sans la pause, la limite passerait au premier tour après 60 s.
     EXPECT_GE(horloge.ecoule(), 61900ms);
+}
+
+// Quatre clients d'un autre compte inondent l'écoute pendant l'invite et après : le vrai
+// velmora-usb --interne est servi, et son refus est l'événement final montré (avant : « Les
+// droits administrateur n’ont pas été accordés… », l'installateur coincé dans la file).
+TEST(Lancement, DelugeDeQuatreClientsLeVraiInstallateurEstServi) {
+    // Le consentement tarde : le déluge est en place quand l'installateur se connecte.
+    soutien::ScenarioLancement scenario({{"elevation", "accorde", VELMORA_USB, "", 0, 1500}});
+    auto [emetteur, recepteur] = creer_file_messages<Evenement>();
+    std::thread fil(tache_installation_reglee, chemin_image, cle, "PhysicalDrive8",
+                    std::move(emetteur), reglages_tests());
+    for (int i = 0; i < 400 && scenario.journal().empty(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(scenario.journal().size(), 1u);
+    auto demande =
+        installateur::decoder_demande(scenario.journal()[0].variables.at("VELMORA_DEMANDE"));
+    ASSERT_TRUE(demande);
+    soutien::Deluge deluge(demande->adresse, 4, 6s, 40000);
+    if (!deluge.possible()) {
+        fil.join();
+        GTEST_SKIP() << "pas de déluge d'autres processus ici (POSIX seulement)";
+    }
+    fil.join();
+    const auto etablies = deluge.attendre();
+    long total = 0;
+    for (const long n : etablies) total += n;
+    std::vector<Evenement> recus;
+    std::optional<Evenement> e;
+    while (recepteur.prendre(e) == EtatPrise::valeur) recus.push_back(*e);
+    EXPECT_EQ(refus_unique(recus), installateur::message_identite_invalide);
+    // Un vrai déluge : des milliers de connexions avant que l'installateur soit servi.
+    EXPECT_GT(total, 2000) << (deluge.autre_compte() ? "autre compte" : "même compte");
 }
 
 TEST(Lancement, LimiteDeCentQuatreVingtsSecondes) {

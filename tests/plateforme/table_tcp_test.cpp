@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "soutien/connexions.hpp"
 
@@ -86,6 +88,32 @@ TEST(TableTcp, IdentiteDUnPairDuProcessus) {
     if (!identite)
         GTEST_SKIP() << "le système ne dit pas qui tient la connexion : " << identite.message();
     EXPECT_EQ(*identite, *identite_processus_courant());
+}
+
+// Un lot vu d'un seul relevé, dans l'ordre : un pair qui tient sa connexion est connu, celui
+// qui l'a déjà fermée est introuvable (Linux : sa socket n'est plus établie ni tenue).
+TEST(TableTcp, LotDePairsVusDUnSeulReleve) {
+    auto tenue = soutien::paire_connexions();
+    auto partie = soutien::paire_connexions();
+    auto seconde = soutien::paire_connexions();
+    if (!identite_pair(tenue.serveur))
+        GTEST_SKIP() << "le système ne dit pas qui tient la connexion";
+    { auto fermee = std::move(partie.client); }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const Connexion* lot[] = {&tenue.serveur, &partie.serveur, &seconde.serveur};
+    const auto vues = voir_pairs(lot);
+    ASSERT_EQ(vues.size(), 3u);
+    EXPECT_EQ(vues[0].etat, VuePair::Etat::connu);
+    EXPECT_EQ(vues[0].identite, *identite_processus_courant());
+    EXPECT_EQ(vues[1].etat, VuePair::Etat::introuvable);
+    EXPECT_EQ(vues[2].etat, VuePair::Etat::connu);
+}
+
+// Windows : ce que dit un OpenProcess refusé, selon son code.
+TEST(TableTcp, ProcessusQuOnNePeutPasOuvrir) {
+    EXPECT_EQ(vue_processus_ferme(5).etat, VuePair::Etat::inaccessible);  // accès refusé
+    EXPECT_EQ(vue_processus_ferme(87).etat, VuePair::Etat::introuvable);  // PID sans processus
+    EXPECT_EQ(vue_processus_ferme(1).etat, VuePair::Etat::introuvable);
 }
 
 }  // namespace
