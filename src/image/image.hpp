@@ -40,6 +40,11 @@ Resultat<std::string> lire_texte_somme(std::string_view contenu,
 Resultat<ImageVerifiee> verifier_image(const ChaineSysteme& chemin,
                                        const Rapporteur& progression = {});
 
+// Ce que l'écriture a fait de la clé, pour l'appelant.
+struct BilanEcriture {
+    bool commencee = false;  // au moins une écriture tentée sur la clé
+};
+
 // Demandée avant la première écriture, puis à chaque bloc écrit ou relu : faux pour arrêter.
 // Vide : toujours poursuivre.
 using Poursuite = std::function<bool()>;
@@ -47,10 +52,15 @@ inline constexpr std::string_view message_ecriture_arretee =
     "L’écriture a été arrêtée avant la fin.";
 
 // Écrit l'image, la relit, la compare, puis adapte la GPT à une clé plus grande.
-// `image` est détruite avant le retour, quel qu'il soit : la copie disparaît. Un arrêt demandé
-// par `poursuivre` est un échec comme une erreur d'écriture.
+// `image` est détruite avant le retour, quel qu'il soit : la copie disparaît. Un échec une
+// fois l'écriture commencée efface les tables de la clé (`effacer_tables`) avant le retour ;
+// un arrêt demandé par `poursuivre` est un tel échec.
 Succes ecrire_et_verifier(ImageVerifiee image, plateforme::Peripherique& disque,
                           std::uint64_t octets_cle, const Rapporteur& progression,
-                          const Poursuite& poursuivre = {});
+                          BilanEcriture* bilan = nullptr, const Poursuite& poursuivre = {});
+
+// Des zéros sur les LBA 0 à 33 (MBR protecteur, GPT primaire) et sur les 33 derniers secteurs
+// de la clé (GPT de secours), puis la purge. Au mieux : les refus du support sont ignorés.
+void effacer_tables(plateforme::Peripherique& disque, std::uint64_t octets_cle);
 
 }  // namespace velmora::image
