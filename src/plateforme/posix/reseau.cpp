@@ -12,6 +12,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "plateforme/plateforme.hpp"
 #include "plateforme/table_tcp.hpp"
@@ -349,7 +351,27 @@ class DiagnosticSockets {
     std::uint32_t sequence_ = 0;
 };
 
-VuePair vue_par_diagnostic(DiagnosticSockets& diagnostic, int fd) {
+// Repli quand le noyau n'a pas inet_diag (module absent d'un système minimal) : toute la table
+// de /proc/net/tcp, lue une fois pour le lot.
+class TableProc {
+  public:
+    const std::vector<LigneTcp>& lignes() {
+        if (!lue_) {
+            lue_ = true;
+            std::ifstream fichier("/proc/net/tcp");
+            std::ostringstream texte;
+            texte << fichier.rdbuf();
+            lignes_ = lire_table_tcp_linux(texte.str());
+        }
+        return lignes_;
+    }
+
+  private:
+    bool lue_ = false;
+    std::vector<LigneTcp> lignes_;
+};
+
+VuePair vue_du_pair(DiagnosticSockets& diagnostic, TableProc& repli, int fd) {
     sockaddr_storage pair{};
     sockaddr_storage nous{};
     socklen_t t1 = sizeof pair;
@@ -360,10 +382,14 @@ VuePair vue_par_diagnostic(DiagnosticSockets& diagnostic, int fd) {
     }
     const auto a_pair = lire_sockaddr(pair);
     const auto a_nous = lire_sockaddr(nous);
-    const auto ligne = diagnostic.chercher(a_pair, a_nous);
-    if (!ligne) return {};
-    const LigneTcp table[] = {*ligne};
-    const auto uid = proprietaire_connexion(table, a_pair, a_nous);
+    std::optional<std::uint32_t> uid;
+    if (const auto ligne = diagnostic.chercher(a_pair, a_nous)) {
+        const LigneTcp une[] = {*ligne};
+        uid = proprietaire_connexion(une, a_pair, a_nous);
+    } else if (!diagnostic.chercher(a_nous, a_pair)) {
+        // Même notre propre bout est inconnu : le noyau ne répond pas, la table le dira.
+        uid = proprietaire_connexion(repli.lignes(), a_pair, a_nous);
+    }
     if (!uid) return {};
     return VuePair{VuePair::Etat::connu, IdentitePair{std::to_string(*uid)}};
 }
@@ -372,9 +398,10 @@ VuePair vue_par_diagnostic(DiagnosticSockets& diagnostic, int fd) {
 
 std::vector<VuePair> voir_pairs(std::span<const Connexion* const> connexions) {
     DiagnosticSockets diagnostic;
+    TableProc repli;
     std::vector<VuePair> vues;
     vues.reserve(connexions.size());
-    for (const auto* c : connexions) vues.push_back(vue_par_diagnostic(diagnostic, c->etat_->fd));
+    for (const auto* c : connexions) vues.push_back(vue_du_pair(diagnostic, repli, c->etat_->fd));
     return vues;
 }
 
