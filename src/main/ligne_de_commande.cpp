@@ -32,9 +32,8 @@ Resultat<std::string> verifier(const ChaineSysteme& chemin) {
 }
 
 Resultat<std::string> interne(const ChaineSysteme& argument) {
-    // Élevé par Start-Process, l'installateur a une console neuve à lui seul : la fermer
-    // l'arrêterait en pleine écriture.
-    plateforme::quitter_console_a_soi_seul();
+    // Sa console reste : élevé par Start-Process -WindowStyle Hidden, elle est cachée, et ses
+    // PowerShell la partagent au lieu d'en ouvrir chacun une visible.
     const auto texte = en_texte(argument);
     if (!texte) return echec(std::string(installateur::message_demande_invalide));
     auto fait = installateur::executer_installateur(*texte);
@@ -46,9 +45,8 @@ Resultat<std::string> fenetre() {
     // Lancée depuis l'Explorateur : pas de fenêtre noire derrière la fenêtre, qui la fermerait
     // avec elle. Depuis cmd.exe ou PowerShell, la console est partagée et reste.
     plateforme::quitter_console_a_soi_seul();
-    auto fait = interface::lancer_fenetre();
-    if (!fait) return fait.echec();
-    return std::string();
+    return mode_fenetre(
+        {interface::lancer_fenetre, plateforme::console_presente, plateforme::montrer_alerte});
 }
 
 Resultat<std::string> executer_mode(const std::vector<ChaineSysteme>& a) {
