@@ -419,3 +419,17 @@ TEST_F(VerifierImage, TubeAuLieuDUnFichier) {
 }
 
 }  // namespace
+
+namespace {
+
+// Une image dont le chemin dépasse MAX_PATH (260) se vérifie comme une autre.
+TEST_F(VerifierImage, CheminDePlusDe260Caracteres) {
+    auto dossier = travail_.chemin();
+    for (int i = 0; i < 5; ++i) dossier /= std::string(60, static_cast<char>('a' + i));
+    fs::create_directories(dossier);
+    const auto a = ecrire_archive(dossier, ModeleImage{});
+    ASSERT_GT(a.systeme().octets.size(), 300u);
+    EXPECT_EQ(message(a), "réussite");
+}
+
+}  // namespace
