@@ -80,7 +80,8 @@ Resultat<IdentiteEmpruntee> IdentiteEmpruntee::prendre(const IdentiteDemandeur& 
     e.fsuid_ = static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1)));
     e.fsgid_ = static_cast<gid_t>(::setfsgid(static_cast<gid_t>(-1)));
     e.active_ = true;
-    // Groupes et groupe d'abord : une fois le fsuid changé, les droits de root sont tombés.
+    // Groupes et groupe d'abord : une fois le fsuid changé, root n'a plus ses droits sur les
+    // fichiers.
     if (!changer_groupes(identite.groupes)) return echec(texte_derniere_erreur());
     if (!changer_fsgid(identite.gid) || !changer_fsuid(identite.uid)) {
         return echec(
