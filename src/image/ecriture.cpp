@@ -22,6 +22,8 @@ constexpr std::size_t blocs_en_avance = 4;
 // Lectures de la copie privée par 256 Kio plutôt que 8 Kio : moins d'appels au système.
 constexpr std::size_t tampon_copie = 256 * 1024;
 constexpr std::size_t blocs_par_relecture = 4;
+// La GPT de secours d'une clé : ses entrées et son en-tête, sur les 33 derniers secteurs.
+constexpr std::uint64_t octets_secours = 33 * taille_secteur;
 
 void signaler(const Rapporteur& progression, std::string_view libelle, std::uint64_t fait,
               std::uint64_t total) {
@@ -59,11 +61,49 @@ class FilDecompression {
     std::thread fil_;
 };
 
+// Note si la clé a reçu au moins une écriture : dès lors, un échec doit la nettoyer.
+class DisqueSuivi final : public Peripherique {
+  public:
+    explicit DisqueSuivi(Peripherique& dessous) : dessous_(dessous) {}
+    Succes positionner(std::uint64_t position) override { return dessous_.positionner(position); }
+    Resultat<std::size_t> lire(std::span<std::uint8_t> tampon) override {
+        return dessous_.lire(tampon);
+    }
+    Resultat<std::size_t> ecrire(std::span<const std::uint8_t> donnees) override {
+        touche_ = true;
+        return dessous_.ecrire(donnees);
+    }
+    Succes vider() override { return dessous_.vider(); }
+    bool lecture_directe(bool activer) override { return dessous_.lecture_directe(activer); }
+    Succes actualiser_partitions() override { return dessous_.actualiser_partitions(); }
+    bool touche() const { return touche_; }
+
+  private:
+    Peripherique& dessous_;
+    bool touche_ = false;
+};
+
+// Des zéros sur `octets` octets à partir de `position`.
+Succes ecrire_zeros(Peripherique& disque, std::uint64_t position, std::size_t octets) {
+    if (auto r = disque.positionner(position); !r) return r;
+    TamponAligne zeros(octets);
+    return plateforme::ecrire_tout(disque, zeros.octets());
+}
+
+// Les 33 derniers secteurs de la clé : la GPT de secours d'une ancienne table, qu'un outil de
+// récupération proposerait de restaurer sur des données réécrites.
+Succes effacer_secours(Peripherique& disque, std::uint64_t octets_cle) {
+    const auto n = std::min(octets_cle, octets_secours);
+    return ecrire_zeros(disque, octets_cle - n, static_cast<std::size_t>(n));
+}
+
 // L'image décompressée une seconde fois depuis la copie privée. Le premier Mio de l'image
-// est écrit en dernier : d'abord des zéros à sa place, puis la suite dans l'ordre, enfin
-// lui. Tant que l'écriture dure, le secteur 0 ne porte aucune table de partitions : Windows
-// ne monte aucun volume de l'image, qui refuserait alors les écritures dans ses partitions.
-Succes ecrire_image(ImageVerifiee& image, Peripherique& disque, const Rapporteur& progression) {
+// est écrit en dernier : d'abord des zéros à sa place et sur la GPT de secours de la clé, puis
+// la suite dans l'ordre, enfin lui. Tant que l'écriture dure, la clé ne porte aucune table de
+// partitions : Windows ne monte aucun volume de l'image, qui refuserait alors les écritures
+// dans ses partitions, et rien de l'ancienne table ne survit à une écriture interrompue.
+Succes ecrire_image(ImageVerifiee& image, Peripherique& disque, std::uint64_t octets_cle,
+                    const Rapporteur& progression) {
     if (auto r = image.copie.positionner(0); !r) return r;
     if (auto r = disque.positionner(0); !r) return r;
     const std::uint64_t total = image.octets;
@@ -76,6 +116,8 @@ Succes ecrire_image(ImageVerifiee& image, Peripherique& disque, const Rapporteur
     if (bloc->erreur) return echec(*bloc->erreur);
     TamponAligne premier(bloc->octets.size());  // zéros d'abord
     if (auto r = plateforme::ecrire_tout(disque, premier.octets()); !r) return r;
+    if (auto r = effacer_secours(disque, octets_cle); !r) return r;
+    if (auto r = disque.positionner(premier.octets().size()); !r) return r;
     std::memcpy(premier.octets().data(), bloc->octets.data(), bloc->octets.size());
     anneau.rendre();
 
@@ -157,7 +199,7 @@ Succes ecrire_relire_adapter(ImageVerifiee& image, Peripherique& disque, std::ui
     if (octets_cle % taille_secteur != 0 || octets_cle < image.octets) {
         return echec("La capacité de la clé ne convient pas à l’image.");
     }
-    if (auto r = ecrire_image(image, disque, progression); !r) return r;
+    if (auto r = ecrire_image(image, disque, octets_cle, progression); !r) return r;
     // Une seule purge, après toute l'écriture : pas une par bloc.
     if (auto r = disque.vider(); !r) return r;
     if (auto r = relire_image(image, disque, progression); !r) return r;
@@ -168,11 +210,28 @@ Succes ecrire_relire_adapter(ImageVerifiee& image, Peripherique& disque, std::ui
 
 }  // namespace
 
+void effacer_tables(plateforme::Peripherique& disque, std::uint64_t octets_cle) {
+    // Chaque zone est tentée même si la précédente a échoué : une clé retirée refuse tout,
+    // une clé qui refuse un secteur peut encore accepter l'autre bout.
+    (void)ecrire_zeros(disque, 0,
+                       static_cast<std::size_t>(std::min<std::uint64_t>(octets_cle, taille_tete)));
+    (void)effacer_secours(disque, octets_cle);
+    (void)disque.vider();
+}
+
 Succes ecrire_et_verifier(ImageVerifiee image, plateforme::Peripherique& disque,
-                          std::uint64_t octets_cle, const Rapporteur& progression) {
+                          std::uint64_t octets_cle, const Rapporteur& progression,
+                          BilanEcriture* bilan) {
     // Détruite à la sortie de cette fonction, quelle que soit l'issue : la copie disparaît.
     ImageVerifiee possedee = std::move(image);
-    return ecrire_relire_adapter(possedee, disque, octets_cle, progression);
+    DisqueSuivi suivi(disque);
+    auto r = ecrire_relire_adapter(possedee, suivi, octets_cle, progression);
+    // Une clé refusée ne garde aucune table valable : ni partitions montrées sur des données
+    // fausses, ni démarrage. Nettoyée avant que l'échec ne soit rapporté ; son message reste
+    // celui de l'échec, que le nettoyage réussisse ou non.
+    if (!r && suivi.touche()) effacer_tables(disque, octets_cle);
+    if (bilan != nullptr) bilan->commencee = suivi.touche();
+    return r;
 }
 
 }  // namespace velmora::image

@@ -40,9 +40,20 @@ Resultat<std::string> lire_texte_somme(std::string_view contenu,
 Resultat<ImageVerifiee> verifier_image(const ChaineSysteme& chemin,
                                        const Rapporteur& progression = {});
 
+// Ce que l'écriture a fait de la clé, pour l'appelant.
+struct BilanEcriture {
+    bool commencee = false;  // au moins une écriture tentée sur la clé
+};
+
 // Écrit l'image, la relit, la compare, puis adapte la GPT à une clé plus grande.
-// `image` est détruite avant le retour, quel qu'il soit : la copie disparaît.
+// `image` est détruite avant le retour, quel qu'il soit : la copie disparaît. Un échec une
+// fois l'écriture commencée efface les tables de la clé (`effacer_tables`) avant le retour.
 Succes ecrire_et_verifier(ImageVerifiee image, plateforme::Peripherique& disque,
-                          std::uint64_t octets_cle, const Rapporteur& progression);
+                          std::uint64_t octets_cle, const Rapporteur& progression,
+                          BilanEcriture* bilan = nullptr);
+
+// Des zéros sur les LBA 0 à 33 (MBR protecteur, GPT primaire) et sur les 33 derniers secteurs
+// de la clé (GPT de secours), puis la purge. Au mieux : les refus du support sont ignorés.
+void effacer_tables(plateforme::Peripherique& disque, std::uint64_t octets_cle);
 
 }  // namespace velmora::image

@@ -66,12 +66,15 @@ Succes installer_image(const Demande& demande, SuiviProgression& suivi,
     // En cas d'échec, l'image vérifiée est détruite au retour et sa copie privée avec elle.
     auto cle = disques::ouvrir_cle_exclusive(demande.disque, acces);
     if (!cle) return cle.echec();
+    image::BilanEcriture bilan;
     auto ecrit = image::ecrire_et_verifier(std::move(*image), *cle->disque_physique,
-                                           demande.disque.octets, rapporteur);
+                                           demande.disque.octets, rapporteur, &bilan);
     // Volumes encore verrouillés : le système oublie les anciennes partitions avant qu'il
-    // puisse remonter un volume là où l'image est maintenant. La clé est complète et
-    // vérifiée : un refus du système ne change rien au résultat.
-    if (ecrit) (void)cle->disque_physique->actualiser_partitions();
+    // puisse remonter un volume là où l'image est maintenant. Après un échec aussi, une fois
+    // la clé touchée (et ses tables déjà effacées par l'écriture) : sinon il montrerait
+    // l'ancienne disposition jusqu'au prochain branchement. Un refus du système ne change
+    // rien au résultat.
+    if (ecrit || bilan.commencee) (void)cle->disque_physique->actualiser_partitions();
     // Quoi qu'il arrive, tout est fermé avant le rapport : disque brut d'abord, puis les
     // volumes dans l'ordre de la liste (fermer un volume libère son verrou).
     cle->fermer();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -248,7 +249,11 @@ TEST_F(EcrireEtVerifier, Pannes) {
         EXPECT_EQ(r.message(), c.attendu);
         EXPECT_TRUE(temporaire_.fichiers().empty());
         if (!c.gpt_adaptee_possible) {
-            EXPECT_LE(disque.fin_ecrite(), s) << "pas d'adaptation après un échec";
+            for (const auto& o : disque.journal()) {
+                EXPECT_TRUE(o.position + o.taille <= s || o.zeros)
+                    << "pas d'adaptation après un échec : " << o.taille << " octets à "
+                    << o.position;
+            }
         }
     }
 }
@@ -274,9 +279,10 @@ TEST_F(EcrireEtVerifier, PremierMioEcritEnDernier) {
         DisqueFautif disque(memoire, {});
         auto r = ecrire(std::move(v), disque, s);
         ASSERT_TRUE(r) << r.message();
-        // Des zéros sur le premier Mio, la suite dans l'ordre, le premier Mio, la purge.
+        // Des zéros sur le premier Mio et sur la GPT de secours de la clé, la suite dans
+        // l'ordre, le premier Mio, la purge.
         const auto tete = static_cast<std::size_t>(std::min<std::uint64_t>(s, Mio));
-        std::vector<Operation> attendu = {{0, tete, true}};
+        std::vector<Operation> attendu = {{0, tete, true}, {s - 33 * 512, 33 * 512, true}};
         for (std::uint64_t p = Mio; p < s; p += Mio) {
             attendu.push_back({p, static_cast<std::size_t>(std::min<std::uint64_t>(s - p, Mio))});
         }
@@ -331,9 +337,99 @@ TEST_F(EcrireEtVerifier, FausseCapaciteDetectee) {
     auto r = ecrire(verifiee(m), disque, k);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.message(), "Les données relues diffèrent de l’image Velmora.");
-    EXPECT_EQ(disque.fin_ecrite(), s) << "GPT non adaptée";
-    EXPECT_EQ(disque.octets_ecrits(), s + Mio) << "l'image et les zéros du premier Mio";
-    EXPECT_EQ(disque.vidages(), 1u);
+    for (const auto& o : disque.journal()) {
+        EXPECT_TRUE(o.position + o.taille <= s || o.zeros) << "GPT non adaptée";
+    }
+    // L'image, les zéros du début (premier Mio, GPT de secours), puis le nettoyage.
+    EXPECT_EQ(disque.octets_ecrits(), s + Mio + 33 * 512 + (34 + 33) * 512);
+    EXPECT_EQ(disque.vidages(), 2u);
+}
+
+// Une ancienne GPT complète, primaire et secours, sur une clé qu'on va réécrire.
+void poser_ancienne_gpt(DisqueMemoire& memoire, std::uint64_t k) {
+    const std::vector<std::uint8_t> signature = {'E', 'F', 'I', ' ', 'P', 'A', 'R', 'T'};
+    const std::vector<std::uint8_t> pleins(33 * 512, 0xA5);
+    for (const std::uint64_t p : {std::uint64_t{0}, k - 33 * 512}) {
+        ASSERT_TRUE(memoire.positionner(p));
+        ASSERT_TRUE(plateforme::ecrire_tout(memoire, pleins));
+    }
+    for (const std::uint64_t lba : {std::uint64_t{1}, k / 512 - 1}) {
+        ASSERT_TRUE(memoire.positionner(lba * 512));
+        ASSERT_TRUE(plateforme::ecrire_tout(memoire, signature));
+    }
+}
+
+bool que_des_zeros(const std::vector<std::uint8_t>& v) {
+    return std::all_of(v.begin(), v.end(), [](auto o) { return o == 0; });
+}
+
+// Une clé refusée une fois l'écriture commencée ne garde aucune table : ni la nouvelle, ni
+// l'ancienne, ni primaire ni de secours. Le nettoyage vient après l'échec, avant le retour,
+// et son propre échec (clé retirée) ne change pas le message.
+TEST_F(EcrireEtVerifier, CleRefuseeSansTableValable) {
+    ModeleImage m;
+    m.lba_secours = 8000;
+    const std::uint64_t s = 8001 * 512;
+    const std::uint64_t k = s + Mio;
+    const auto erreur = plateforme::texte_erreur_systeme(5);
+    struct Cas {
+        const char* nom;
+        Pannes pannes;
+        std::optional<std::uint64_t> capacite_reelle;
+        std::string attendu;
+        bool sans_table;  // faux seulement quand la clé disparaît après le vrai premier Mio
+    };
+    Pannes milieu, relecture, gpt, premier_mio, vider, retrait_ecriture, retrait_relecture;
+    milieu.code_ecrire = 5;
+    milieu.ecrire_a = 2 * Mio;
+    relecture.code_lire = 5;
+    relecture.lire_a = s / 2;
+    gpt.code_lire = 5;
+    gpt.lire_a = s;  // l'image se relit, pas la GPT adaptée, déjà écrite
+    premier_mio.code_ecrire = 5;
+    premier_mio.passage_ecrire = 1;
+    vider.code_vider = 5;
+    // Écritures : zéros du début, zéros de la fin, puis l'image par Mio.
+    retrait_ecriture.code_retrait = 19;
+    retrait_ecriture.retrait_a = 3;
+    retrait_relecture.code_retrait = 19;
+    retrait_relecture.retrait_a = 2 + 4;  // après toute l'image : le nettoyage échoue
+    retrait_relecture.code_lire = 19;
+    retrait_relecture.lire_a = s / 2;
+    const auto retiree = plateforme::texte_erreur_systeme(19);
+    const std::vector<Cas> cas = {
+        {"écriture refusée au milieu", milieu, {}, erreur, true},
+        {"lecture en échec pendant la relecture", relecture, {}, erreur, true},
+        {"fausse capacité", {}, s / 2, "Les données relues diffèrent de l’image Velmora.", true},
+        {"relecture de la GPT adaptée en échec", gpt, {}, erreur, true},
+        {"premier Mio refusé à la fin", premier_mio, {}, erreur, true},
+        {"purge en échec", vider, {}, erreur, true},
+        // Rien de l'ancienne table : ses deux bouts ont été effacés avant l'image.
+        {"clé retirée pendant l'écriture", retrait_ecriture, {}, retiree, true},
+        {"clé retirée pendant la relecture", retrait_relecture, {}, retiree, false},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        rapports_.clear();
+        DisqueMemoire memoire(k, c.capacite_reelle);
+        poser_ancienne_gpt(memoire, k);
+        DisqueFautif disque(memoire, c.pannes);
+        auto r = ecrire(verifiee(m), disque, k);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.message(), c.attendu) << "le message reste celui de l'échec";
+        // Les trois dernières opérations : les zéros sur LBA 0 à 33, sur les 33 derniers
+        // secteurs, la purge. Rien après.
+        const auto& j = disque.journal();
+        ASSERT_GE(j.size(), 3u);
+        const std::vector<Operation> nettoyage = {
+            {0, 34 * 512, true}, {k - 33 * 512, 33 * 512, true}, {0, 0, false, true}};
+        EXPECT_EQ(std::vector<Operation>(j.end() - 3, j.end()), nettoyage);
+        if (c.sans_table) {
+            EXPECT_TRUE(que_des_zeros(memoire.contenu(0, 34 * 512)));
+            EXPECT_TRUE(que_des_zeros(memoire.contenu(k - 33 * 512, 33 * 512)));
+        }
+        EXPECT_TRUE(temporaire_.fichiers().empty());
+    }
 }
 
 TEST_F(EcrireEtVerifier, GptAdapteeQuiSeRelitMal) {

@@ -232,11 +232,45 @@ TEST_F(Installation, EchecsAChaqueEtape) {
             actualise |= l.rfind("actualiser_partitions", 0) == 0;
         }
         EXPECT_EQ(disque_ouvert, c.disque_touche);
-        // Les partitions ne sont relues que d'une clé écrite et vérifiée.
-        EXPECT_FALSE(actualise);
+        // Les partitions sont relues dès que la clé a été touchée, réussite ou non.
+        EXPECT_EQ(actualise, c.disque_touche);
         EXPECT_EQ(acces_cas.ouvertes(), 0u);
         EXPECT_EQ(scenario.journal().size(), c.reponses.size());
     }
+}
+
+// Une relecture en échec : la clé, qui portait une ancienne table, n'en porte plus aucune ;
+// le nettoyage est écrit avant que le système ne relise les partitions, puis tout est fermé,
+// puis le refus part avec le message de l'échec.
+TEST_F(Installation, RelectureEnEchecLaisseUneCleSansTable) {
+    soutien::ScenarioPowershell scenario(reponses_completes(cle_type()));
+    auto memoire = acces.utiliser_memoire(taille_cle);
+    std::fill(memoire->begin(), memoire->begin() + 34 * 512, 0xA5);
+    std::fill(memoire->end() - 33 * 512, memoire->end(), 0xA5);
+    soutien::Pannes pannes;
+    pannes.code_lire = 5;
+    pannes.lire_a = archive.image.size() / 2;
+    acces.utiliser_pannes(pannes);
+    const auto d = installer(demande(), acces);
+    EXPECT_TRUE(d.installateur) << d.installateur.message();
+    ASSERT_FALSE(d.evenements.empty());
+    const auto* refus = std::get_if<Refuse>(&d.evenements.back());
+    ASSERT_NE(refus, nullptr);
+    EXPECT_EQ(refus->message,
+              plateforme::texte_erreur_systeme(5) + std::string(suffixe_ecriture_partielle));
+    auto zeros = [](auto debut, auto fin) {
+        return std::all_of(debut, fin, [](auto o) { return o == 0; });
+    };
+    EXPECT_TRUE(zeros(memoire->begin(), memoire->begin() + 34 * 512));
+    EXPECT_TRUE(zeros(memoire->end() - 33 * 512, memoire->end()));
+    const auto j = acces.journal();
+    ASSERT_GE(j.size(), 4u);
+    EXPECT_EQ(j[j.size() - 4], "actualiser_partitions \\\\.\\PhysicalDrive7");
+    EXPECT_EQ(j[j.size() - 3].rfind("fermer_disque ", 0), 0u);
+    const auto octets = acces.octets_a_l_actualisation();
+    ASSERT_TRUE(octets);
+    EXPECT_EQ(octets->ecrits, acces.octets().ecrits) << "rien d'écrit après l'actualisation";
+    EXPECT_EQ(acces.ouvertes(), 0u);
 }
 
 TEST_F(Installation, VerrouRefuseTroisFoisPuisAccorde) {

@@ -43,6 +43,10 @@ struct Pannes {
     std::optional<std::uint32_t> code_ecrire;
     std::uint64_t ecrire_a = 0;
     std::size_t passage_ecrire = 0;
+    // Clé retirée : dès la `retrait_a`-ième écriture (dès 0), écritures, lectures et purges
+    // échouent toutes avec ce code.
+    std::optional<std::uint32_t> code_retrait;
+    std::size_t retrait_a = 0;
 };
 
 // Ce que le disque a reçu, dans l'ordre : écritures (position, taille, que des zéros ?)
@@ -77,6 +81,8 @@ class DisqueFautif final : public plateforme::Peripherique {
     std::vector<Operation> journal_;
     std::uint64_t fin_ecrite_ = 0;
     std::size_t passages_ = 0;
+    std::size_t ecritures_ = 0;
+    bool retire_ = false;
     std::uint64_t position_ = 0;
     std::uint64_t ecrits_ = 0;
     std::size_t vidages_ = 0;

@@ -18,6 +18,7 @@ struct FauxAcces::Etat {
     std::optional<std::filesystem::path> fichier;
     std::shared_ptr<std::vector<std::uint8_t>> memoire =
         std::make_shared<std::vector<std::uint8_t>>(1 << 20);
+    std::optional<Pannes> pannes;
 
     // Note l'appel ; rend le message d'échec prévu pour lui, s'il y en a un.
     std::optional<std::string> noter(const std::string& operation, const std::string& chemin) {
@@ -82,24 +83,29 @@ class FauxDisque final : public plateforme::Peripherique {
                std::unique_ptr<plateforme::Peripherique> d)
         : etat(std::move(e)), chemin(std::move(c)), dessous(std::move(d)) {
         ++etat->ouvertes;
+        if (etat->pannes) fautif = std::make_unique<DisqueFautif>(*dessous, *etat->pannes);
     }
     ~FauxDisque() override {
+        fautif.reset();
         dessous.reset();
         etat->journal.push_back("fermer_disque " + chemin);
         --etat->ouvertes;
     }
-    Succes positionner(std::uint64_t p) override { return dessous->positionner(p); }
+    Succes positionner(std::uint64_t p) override { return cible().positionner(p); }
     Resultat<std::size_t> lire(std::span<std::uint8_t> t) override {
-        auto n = dessous->lire(t);
+        auto n = cible().lire(t);
         if (n) etat->octets.lus += *n;
         return n;
     }
     Resultat<std::size_t> ecrire(std::span<const std::uint8_t> d) override {
-        auto n = dessous->ecrire(d);
+        auto n = cible().ecrire(d);
         if (n) etat->octets.ecrits += *n;
         return n;
     }
-    Succes vider() override { return dessous->vider(); }
+    Succes vider() override { return cible().vider(); }
+    plateforme::Peripherique& cible() {
+        return fautif ? static_cast<plateforme::Peripherique&>(*fautif) : *dessous;
+    }
     // Noté seulement : le fichier de dessous n'est pas un disque.
     Succes actualiser_partitions() override {
         if (!etat->octets_actualisation) etat->octets_actualisation = etat->octets;
@@ -109,6 +115,7 @@ class FauxDisque final : public plateforme::Peripherique {
     std::shared_ptr<FauxAcces::Etat> etat;
     std::string chemin;
     std::unique_ptr<plateforme::Peripherique> dessous;
+    std::unique_ptr<DisqueFautif> fautif;
 };
 
 }  // namespace
@@ -153,6 +160,10 @@ std::shared_ptr<std::vector<std::uint8_t>> FauxAcces::utiliser_memoire(std::size
     etat_->fichier.reset();
     etat_->memoire = std::make_shared<std::vector<std::uint8_t>>(octets);
     return etat_->memoire;
+}
+
+void FauxAcces::utiliser_pannes(const Pannes& pannes) {
+    etat_->pannes = pannes;
 }
 
 Resultat<std::unique_ptr<plateforme::Volume>> FauxAcces::ouvrir_volume(const ChaineSysteme& c) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "plateforme/plateforme.hpp"
+#include "soutien/disques_faux.hpp"
 
 namespace velmora::soutien {
 
@@ -48,6 +49,8 @@ class FauxAcces final : public plateforme::AccesPeripheriques {
     void utiliser_fichier(const std::filesystem::path& fichier);
     // Sinon une mémoire de cette taille, partagée : on la lit après la fermeture.
     std::shared_ptr<std::vector<std::uint8_t>> utiliser_memoire(std::size_t octets);
+    // Le disque brut injecte ces pannes (voir DisqueFautif).
+    void utiliser_pannes(const Pannes& pannes);
 
     Resultat<std::unique_ptr<plateforme::Volume>> ouvrir_volume(const ChaineSysteme& c) override;
     Succes verrouiller(plateforme::Volume& volume) override;
