@@ -32,8 +32,10 @@ Resultat<std::string> verifier(const ChaineSysteme& chemin) {
 }
 
 Resultat<std::string> interne(const ChaineSysteme& argument) {
-    // Sa console reste : élevé par Start-Process -WindowStyle Hidden, elle est cachée, et ses
-    // PowerShell la partagent au lieu d'en ouvrir chacun une visible.
+    // Élevé par Start-Process, l'installateur a une console à lui seul, que Windows Terminal
+    // montre réduite malgré -WindowStyle Hidden : la fermer l'arrêterait en pleine écriture.
+    // Sans console, ses PowerShell partent avec CREATE_NO_WINDOW.
+    plateforme::quitter_console_a_soi_seul();
     const auto texte = en_texte(argument);
     if (!texte) return echec(std::string(installateur::message_demande_invalide));
     auto fait = installateur::executer_installateur(*texte);
