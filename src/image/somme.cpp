@@ -1,3 +1,5 @@
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -9,6 +11,8 @@ namespace {
 
 constexpr std::string_view somme_sans_rapport =
     "La somme SHA-256 ne correspond pas au nom de l’image.";
+constexpr std::string_view somme_pas_ordinaire = "pas un fichier ordinaire";
+constexpr std::string_view somme_trop_longue = "fichier de plus de 4 096 octets";
 
 bool est_hexadecimal(std::string_view s) {
     for (const char c : s) {
@@ -55,11 +59,24 @@ Resultat<std::string> lire_texte_somme(std::string_view contenu,
 }
 
 Resultat<std::string> lire_somme_attendue(const ChaineSysteme& chemin) {
+    const auto place = [](std::string_view cause) {
+        return echec("Place la somme .sha256 à côté de l’image (" + std::string(cause) + ").");
+    };
     const ChaineSysteme chemin_somme{chemin.octets + ".sha256"};
-    auto contenu = plateforme::lire_fichier_entier(chemin_somme);
-    if (!contenu)
-        return echec("Place la somme .sha256 à côté de l’image (" + contenu.message() + ").");
-    return lire_texte_somme(*contenu, plateforme::nom_de_fichier(chemin));
+    auto fichier = plateforme::ouvrir_fichier_utilisateur(chemin_somme);
+    if (!fichier) return place(fichier.message());
+    if (!*fichier) return place(somme_pas_ordinaire);
+    // Une somme liée à un fichier sans fin ne remplit pas la mémoire : lue au plus un octet
+    // au-delà de la limite.
+    std::string contenu;
+    std::array<std::uint8_t, 1024> tampon{};
+    while (contenu.size() <= plateforme::taille_somme_max) {
+        auto lus = (*fichier)->lire(tampon);
+        if (!lus) return place(lus.message());
+        if (*lus == 0) return lire_texte_somme(contenu, plateforme::nom_de_fichier(chemin));
+        contenu.append(reinterpret_cast<const char*>(tampon.data()), *lus);
+    }
+    return place(somme_trop_longue);
 }
 
 }  // namespace velmora::image

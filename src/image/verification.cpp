@@ -15,6 +15,7 @@ using plateforme::Fichier;
 
 constexpr std::string_view libelle_archive = "Vérification SHA-256 de l’archive";
 constexpr std::string_view libelle_image = "Lecture de l’image et de ses partitions";
+constexpr std::string_view choisis_une_image = "Choisis un fichier image Velmora compressé.";
 // (lba_secours + 1) × 512 tient sur 64 bits jusqu'à cette valeur.
 constexpr std::uint64_t lba_secours_max = 36'028'797'018'963'966;
 // Le décompresseur prend l'archive par 256 Kio dans le bloc courant : peu d'appels.
@@ -40,7 +41,7 @@ Resultat<std::uint64_t> taille_archive(const Fichier& archive) {
     auto meta = archive.metadonnees();
     if (!meta) return meta.echec();
     if (!meta->fichier_ordinaire || meta->taille < 1 || meta->taille > taille_archive_max) {
-        return echec("Choisis un fichier image Velmora compressé.");
+        return echec(std::string(choisis_une_image));
     }
     return meta->taille;
 }
@@ -211,8 +212,10 @@ Resultat<ImageVerifiee> verifier_image(const ChaineSysteme& chemin, const Rappor
     auto attendue = lire_somme_attendue(chemin);
     if (!attendue) return attendue.echec();
 
-    auto archive = plateforme::ouvrir_lecture_partagee(chemin);
-    if (!archive) return archive.echec();
+    auto ouverte = plateforme::ouvrir_fichier_utilisateur(chemin);
+    if (!ouverte) return ouverte.echec();
+    if (!*ouverte) return echec(std::string(choisis_une_image));
+    auto& archive = *ouverte;
     auto taille = taille_archive(*archive);
     if (!taille) return taille.echec();
     auto copie = plateforme::creer_copie_privee();

@@ -32,8 +32,9 @@ Resultat<std::string> verifier(const ChaineSysteme& chemin) {
 }
 
 Resultat<std::string> interne(const ChaineSysteme& argument) {
-    // Élevé par Start-Process, l'installateur a une console neuve à lui seul : la fermer
-    // l'arrêterait en pleine écriture.
+    // Élevé par Start-Process, l'installateur a une console à lui seul, que Windows Terminal
+    // montre réduite malgré -WindowStyle Hidden : la fermer l'arrêterait en pleine écriture.
+    // Sans console, ses PowerShell partent avec CREATE_NO_WINDOW.
     plateforme::quitter_console_a_soi_seul();
     const auto texte = en_texte(argument);
     if (!texte) return echec(std::string(installateur::message_demande_invalide));
@@ -46,9 +47,8 @@ Resultat<std::string> fenetre() {
     // Lancée depuis l'Explorateur : pas de fenêtre noire derrière la fenêtre, qui la fermerait
     // avec elle. Depuis cmd.exe ou PowerShell, la console est partagée et reste.
     plateforme::quitter_console_a_soi_seul();
-    auto fait = interface::lancer_fenetre();
-    if (!fait) return fait.echec();
-    return std::string();
+    return mode_fenetre(
+        {interface::lancer_fenetre, plateforme::console_presente, plateforme::montrer_alerte});
 }
 
 Resultat<std::string> executer_mode(const std::vector<ChaineSysteme>& a) {

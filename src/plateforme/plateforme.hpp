@@ -58,6 +58,12 @@ constexpr bool console_a_soi_seul(std::uint32_t processus_attaches) {
 }
 // Se détache d'une telle console (Windows) ; sans effet ailleurs ou dans tout autre cas.
 void quitter_console_a_soi_seul();
+// Le processus a une console (Windows : GetConsoleWindow, nulle sans console ou après
+// FreeConsole) ; toujours vrai ailleurs, où l'erreur standard est toujours là.
+bool console_presente();
+// Un message que l'utilisateur doit voir sans console : une boîte de message (Windows :
+// MessageBoxW, titre « Velmora USB ») ; rien ailleurs.
+void montrer_alerte(std::string_view utf8);
 
 // ---------------------------------------------------------------- Fichiers et disques
 
@@ -136,6 +142,7 @@ class Fichier final : public Peripherique {
     friend Resultat<Fichier> ouvrir_lecture_partagee(const ChaineSysteme&);
     friend Resultat<Fichier> ouvrir_lecture_ecriture(const ChaineSysteme&);
     friend Resultat<Fichier> creer_copie_privee();
+    friend Resultat<std::optional<Fichier>> ouvrir_fichier_utilisateur(const ChaineSysteme&);
 };
 
 // Lecture seule ; les autres peuvent lire, écrire et supprimer le fichier pendant ce temps.
@@ -145,8 +152,18 @@ Resultat<Fichier> ouvrir_lecture_ecriture(const ChaineSysteme& chemin);
 // Fichier anonyme du dossier temporaire, partagé avec personne, supprimé à la fermeture.
 Resultat<Fichier> creer_copie_privee();
 
-// Tout le contenu d'un fichier (petits fichiers : la somme .sha256).
+// Tout le contenu d'un fichier (petits fichiers : les polices).
 Resultat<std::string> lire_fichier_entier(const ChaineSysteme& chemin);
+
+// L'image ou sa somme, que nomme l'utilisateur et que l'installateur lit avec les droits
+// administrateur : ouverte en lecture partagée sans jamais attendre (tube nommé, périphérique)
+// et seulement si c'est un fichier ordinaire ; rien sinon. Un lien vers un fichier ordinaire
+// est suivi sous Linux ; sous Windows un lien symbolique ou une jonction n'est pas suivi.
+// Linux, lancé par pkexec (PKEXEC_UID) : ouverte avec l'identité de fichiers (fsuid, fsgid,
+// groupes) de l'utilisateur qui l'a demandé, et les droits root reviennent aussitôt après.
+Resultat<std::optional<Fichier>> ouvrir_fichier_utilisateur(const ChaineSysteme& chemin);
+// Une somme .sha256 plus longue n'en est pas une : au plus ce que la mémoire lit sans compter.
+inline constexpr std::size_t taille_somme_max = 4096;
 
 // ---------------------------------------------------------------- Empreintes
 
@@ -182,15 +199,35 @@ struct Commande {
     std::vector<ChaineSysteme> arguments;
     // Ajoutées à l'environnement hérité.
     std::vector<std::pair<std::string, ChaineSysteme>> environnement;
+    // Retirées de l'environnement hérité : un nom, ou un préfixe suivi de « * » ; sans égard à
+    // la casse, comme les noms de Windows.
+    std::vector<std::string> retirees;
     std::uint32_t drapeaux = 0;
     std::optional<ChaineSysteme> dossier;  // dossier de travail ; celui de l'appelant sinon
 };
+
+// Le nom répond à l'un des motifs de `Commande::retirees`.
+bool variable_retiree(std::string_view nom, const std::vector<std::string>& motifs);
 
 struct SortieProgramme {
     std::int64_t code = 0;  // code de sortie
     std::string sortie;     // sortie standard, complète
     std::string erreur;     // erreur standard, complète
 };
+
+// Sans console, un programme console lancé sans drapeau en reçoit une neuve, visible : tout
+// PowerShell part alors avec CREATE_NO_WINDOW. Avec une console, il garde les drapeaux qu'il
+// demande (l'inventaire et les volumes la partagent, cachée s'il le faut).
+constexpr std::uint32_t drapeaux_powershell(std::uint32_t demandes, bool console) {
+    return console ? demandes : demandes | creer_sans_fenetre;
+}
+// Tests seulement, avant tout fil : la console que croit avoir commande_powershell (rien : la
+// vraie), et un témoin qui voit chaque commande qu'executer_programme ou demarrer_programme
+// lance (rien : aucun).
+void simuler_console(std::optional<bool> console);
+void observer_lancements(std::function<void(const Commande&)> observateur);
+// Appelé par le lancement d'executer_programme et de demarrer_programme.
+void noter_lancement(const Commande& commande);
 
 // Lance, attend et capture. Entrée standard vide et fermée ; les deux sorties sont vidées
 // pendant l'attente. C'est le programme qu'on attend : à sa fin, ce que ses tubes contiennent
@@ -271,6 +308,17 @@ bool est_fichier_ordinaire(const ChaineSysteme& chemin);
 // n'est pas celui de la fenêtre) et, sous Windows, sans lecteur réseau (invisible dans la
 // session élevée). Sinon un message qui dit quoi faire.
 Resultat<ChaineSysteme> chemin_pour_installateur(const ChaineSysteme& chemin);
+
+// Windows : la forme « \\?\ » d'un chemin complet, que CreateFileW ouvre au-delà de MAX_PATH
+// (260) même sans la clé LongPathsEnabled : « \\?\C:\… », « \\?\UNC\serveur\partage\… ».
+// Un chemin déjà étendu, un chemin de périphérique « \\.\ » ou tout autre reste tel quel.
+std::string forme_etendue(std::string_view complet);
+
+// Un lecteur créé par subst n'existe que dans la session qui l'a créé : son chemin est rendu
+// sur le vrai dossier. `cible` donne la cible DOS d'une lettre (QueryDosDeviceW, « \??\C:\vrai »
+// pour subst), ou rien. Avant les lecteurs réseau : la cible peut en être un.
+ChaineSysteme hors_lecteur_substitue(const ChaineSysteme& absolu,
+                                     const std::function<std::optional<std::string>(char)>& cible);
 
 // La décision sur les lecteurs réseau, séparée du système pour être essayée avec des faux.
 struct LecteursReseau {

@@ -1,6 +1,17 @@
+#include <atomic>
+
 #include "plateforme/plateforme.hpp"
 
 namespace velmora::plateforme {
+
+namespace {
+// -1 : la vraie console ; 0 ou 1 : celle que simulent les tests.
+std::atomic<int> g_console_simulee{-1};
+}  // namespace
+
+void simuler_console(std::optional<bool> console) {
+    g_console_simulee = console ? (*console ? 1 : 0) : -1;
+}
 
 Resultat<ChaineSysteme> modules_powershell_systeme() {
     auto systeme = dossier_systeme();
@@ -26,7 +37,12 @@ Resultat<Commande> commande_powershell(const ScriptPowershell& script) {
     // l'installateur élevé.
     c.environnement = script.environnement;
     c.environnement.emplace_back("PSModulePath", std::move(*modules));
-    c.drapeaux = script.drapeaux;
+    // Un profileur du CLR nommé par l'environnement de l'utilisateur (que garde une élévation
+    // sous le même compte) chargerait sa DLL dans le PowerShell de l'installateur.
+    c.retirees = {"COR_ENABLE_PROFILING", "COR_PROFILER*", "COMPlus_*", "DOTNET_*"};
+    const int simulee = g_console_simulee;
+    c.drapeaux =
+        drapeaux_powershell(script.drapeaux, simulee < 0 ? console_presente() : simulee == 1);
     // Le Start-Process de Windows PowerShell 5.1 lit un « [ » du dossier courant comme un joker.
     c.dossier = std::move(*systeme);
     return c;

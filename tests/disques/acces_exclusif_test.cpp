@@ -7,6 +7,7 @@
 
 #include "disques/disques.hpp"
 #include "soutien/dossier_temporaire.hpp"
+#include "soutien/environnement_piege.hpp"
 #include "soutien/faux_peripheriques.hpp"
 #include "soutien/programmes.hpp"
 #include "soutien/scenario_powershell.hpp"
@@ -75,6 +76,7 @@ Journal essais_de_verrou(const std::string& chemin, std::size_t essais) {
 }
 
 TEST(AccesExclusif, SansVolumeLeDisqueBrutEstOuvert) {
+    soutien::EnvironnementPiege piege;
     soutien::DossierTemporaire dossier;
     { std::ofstream(dossier / "cle.img", std::ios::binary) << std::string(4096, '\0'); }
     ScenarioPowershell scenario({presente(), volumes({}), presente(), presente()});
@@ -106,6 +108,7 @@ TEST(AccesExclusif, SansVolumeLeDisqueBrutEstOuvert) {
     for (const std::size_t i : {0u, 2u, 3u}) EXPECT_TRUE(appels[i].variables.empty());
     for (const auto& a : appels) EXPECT_TRUE(a.arguments_conformes);
     for (const auto& a : appels) EXPECT_TRUE(soutien::lance_depuis_le_systeme(a));
+    for (const auto& a : appels) EXPECT_TRUE(soutien::temoins_transmis(a));
 }
 
 TEST(AccesExclusif, VolumesPrisDansLOrdreEtGardes) {

@@ -6,6 +6,7 @@
 
 #include "disques/disques.hpp"
 #include "soutien/dossier_temporaire.hpp"
+#include "soutien/environnement_piege.hpp"
 #include "soutien/programmes.hpp"
 #include "soutien/scenario_powershell.hpp"
 
@@ -49,6 +50,7 @@ std::string ligne(int numero, const std::string& reste) {
 }
 
 TEST(Inventaire, TableauDesCas) {
+    soutien::EnvironnementPiege piege;
     const std::string base = R"("Size":1000,"LogicalSectorSize":512,"Path":"p")";
     const std::vector<Cas> cas = {
         {"vide", soutien::reponse_inventaire("[]"), {}, ""},
@@ -134,6 +136,7 @@ TEST(Inventaire, TableauDesCas) {
         EXPECT_TRUE(journal[0].arguments_conformes) << c.nom;
         EXPECT_TRUE(journal[0].variables.empty()) << c.nom;
         EXPECT_TRUE(soutien::lance_depuis_le_systeme(journal[0])) << c.nom;
+        EXPECT_TRUE(soutien::temoins_transmis(journal[0])) << c.nom;
     }
 }
 

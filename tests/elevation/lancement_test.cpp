@@ -10,6 +10,7 @@
 #include "plateforme/plateforme.hpp"
 #include "soutien/deluge.hpp"
 #include "soutien/dossier_temporaire.hpp"
+#include "soutien/environnement_piege.hpp"
 #include "soutien/pairs.hpp"
 #include "soutien/programmes.hpp"
 #include "soutien/scenario_lancement.hpp"
@@ -78,6 +79,7 @@ TEST(Lancement, ScriptDElevationAuCaracterePres) {
 // Le consentement accordé lance un vrai velmora-usb --interne, qui se connecte, prouve son
 // nonce et refuse une confirmation fausse.
 TEST(Lancement, ConsentementAccordeInstallateurReelQuiRefuse) {
+    soutien::EnvironnementPiege piege;
     soutien::ScenarioLancement scenario({{"elevation", "accorde", VELMORA_USB, "", 0},
                                          {"elevation", "accorde", VELMORA_USB, "", 0}});
     for (int essai = 0; essai < 2; ++essai) {
@@ -91,6 +93,7 @@ TEST(Lancement, ConsentementAccordeInstallateurReelQuiRefuse) {
         EXPECT_EQ(appel.script, "elevation");
         EXPECT_TRUE(appel.arguments_conformes);
         EXPECT_TRUE(soutien::lance_depuis_le_systeme(appel));
+        EXPECT_TRUE(soutien::temoins_transmis(appel));
         EXPECT_EQ(appel.variables.at("VELMORA_EXECUTABLE"),
                   plateforme::chemin_executable()->octets);
         auto demande = installateur::decoder_demande(appel.variables.at("VELMORA_DEMANDE"));

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "image/image.hpp"
 #include "soutien/archives.hpp"
+#include "soutien/fichiers_speciaux.hpp"
 #include "soutien/systeme.hpp"
 
 namespace {
@@ -349,6 +351,85 @@ TEST_F(VerifierImage, ErreurDeLImageApresLEmpreinteDeLArchive) {
         EXPECT_EQ(Rapports(rapports.begin() + static_cast<std::ptrdiff_t>(i), rapports.end()),
                   c.image);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Une somme de 4 096 octets est lue ; un octet de plus et elle est refusée, sans lire la suite.
+TEST_F(VerifierImage, SommeBorneeA4096Octets) {
+    const auto a = archive(ModeleImage{});
+    const std::string ligne = sha256_hex(a.gz) + "  " + a.chemin.filename().string();
+    struct Cas {
+        std::size_t taille;
+        std::string attendu;
+    };
+    const std::vector<Cas> cas = {
+        {4096, "réussite"},
+        {4097, "Place la somme .sha256 à côté de l’image (fichier de plus de 4 096 octets)."},
+        {1 << 20, "Place la somme .sha256 à côté de l’image (fichier de plus de 4 096 octets)."},
+    };
+    for (const auto& c : cas) {
+        // Des blancs après le nom : rognés, ils ne changent rien au nom lu.
+        ecrire_fichier(a.somme(), ligne + std::string(c.taille - ligne.size(), ' '));
+        EXPECT_EQ(message(a), c.attendu) << c.taille;
+    }
+}
+
+// Une somme ou une image qui n'est pas un fichier ordinaire est refusée aussitôt : une FIFO sans
+// écrivain (Linux) ou un tube de Windows muet ne fait attendre personne.
+TEST_F(VerifierImage, TubeAuLieuDUnFichier) {
+    const std::string pas_ordinaire =
+        "Place la somme .sha256 à côté de l’image (pas un fichier ordinaire).";
+    soutien::TubeSansEcrivain somme(travail_.chemin(), "tube.img.gz.sha256");
+    ASSERT_TRUE(somme.cree());
+    auto chemin = somme.chemin();
+    chemin.octets.resize(chemin.octets.size() - std::string(".sha256").size());
+    if (somme.dans_le_dossier()) ecrire_fichier(travail_.chemin() / "tube.img.gz", "gz");
+    const auto vu = soutien::sous_delai<std::string>(
+        [&] { return message(chemin); }, std::chrono::seconds(5), [&] { somme.debloquer(); });
+    ASSERT_TRUE(vu) << "la somme a fait attendre plus de 5 s";
+    EXPECT_EQ(*vu, pas_ordinaire);
+
+    // Windows : aucun tube ne se met à côté d'une vraie somme, et /dev/zero n'y est pas.
+    if (!somme.dans_le_dossier()) return;
+    // L'image en FIFO, sa somme ordinaire ; puis une somme liée à /dev/zero, qui ne finit pas.
+    soutien::TubeSansEcrivain image(travail_.chemin(), "fifo.img.gz");
+    ASSERT_TRUE(image.cree());
+    ecrire_fichier(travail_.chemin() / "fifo.img.gz.sha256",
+                   std::string(64, 'a') + "  fifo.img.gz\n");
+    const auto a = archive(ModeleImage{});
+    fs::remove(a.somme());
+    fs::create_symlink("/dev/zero", a.somme());
+    struct Cas {
+        ChaineSysteme chemin;
+        std::string attendu;
+    };
+    const std::vector<Cas> cas = {
+        {image.chemin(), "Choisis un fichier image Velmora compressé."},
+        {a.systeme(), pas_ordinaire},
+    };
+    for (const auto& c : cas) {
+        const auto r = soutien::sous_delai<std::string>(
+            [&] { return message(c.chemin); }, std::chrono::seconds(5), [&] { image.debloquer(); });
+        ASSERT_TRUE(r) << c.chemin.octets << " a fait attendre plus de 5 s";
+        EXPECT_EQ(*r, c.attendu) << c.chemin.octets;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Une image dont le chemin dépasse MAX_PATH (260) se vérifie comme une autre.
+TEST_F(VerifierImage, CheminDePlusDe260Caracteres) {
+    auto dossier = travail_.chemin();
+    for (int i = 0; i < 5; ++i) dossier /= std::string(60, static_cast<char>('a' + i));
+    fs::create_directories(dossier);
+    const auto a = ecrire_archive(dossier, ModeleImage{});
+    ASSERT_GT(a.systeme().octets.size(), 300u);
+    EXPECT_EQ(message(a), "réussite");
 }
 
 }  // namespace

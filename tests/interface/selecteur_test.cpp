@@ -5,6 +5,7 @@
 
 #include "plateforme/plateforme.hpp"
 #include "soutien/dossier_temporaire.hpp"
+#include "soutien/environnement_piege.hpp"
 #include "soutien/programmes.hpp"
 #include "soutien/scenario_lancement.hpp"
 
@@ -23,6 +24,7 @@ TEST(Selecteur, ScriptAuCaracterePres) {
 }
 
 TEST(Selecteur, SortiesDePowershell) {
+    soutien::EnvironnementPiege piege;
     const std::string chemin = "C:\\Users\\Zoé\\Téléchargements\\l’image été.img.gz";
     struct Cas {
         std::string sortie;
@@ -51,6 +53,7 @@ TEST(Selecteur, SortiesDePowershell) {
         EXPECT_TRUE(journal[0].arguments_conformes);
         EXPECT_TRUE(journal[0].variables.empty());
         EXPECT_TRUE(soutien::lance_depuis_le_systeme(journal[0]));
+        EXPECT_TRUE(soutien::temoins_transmis(journal[0]));
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
@@ -8,6 +10,7 @@
 #include "plateforme/plateforme.hpp"
 #include "soutien/archives.hpp"
 #include "soutien/dossier_temporaire.hpp"
+#include "soutien/fichiers_speciaux.hpp"
 
 namespace {
 
@@ -79,6 +82,87 @@ TEST(Fichiers, LectureDirecte) {
     std::vector<std::uint8_t> relu(512);
     ASSERT_TRUE(plateforme::lire_exact(*f, relu));
     EXPECT_EQ(relu, secteur);
+}
+
+}  // namespace
+
+namespace {
+
+// L'image et la somme que nomme l'utilisateur : seul un fichier ordinaire est ouvert, et rien
+// n'attend, ni l'ouverture d'une FIFO sans écrivain ni la lecture d'un tube de Windows muet.
+TEST(Fichiers, OuvertureDesFichiersDeLUtilisateur) {
+    soutien::DossierTemporaire dossier;
+    soutien::ecrire_fichier(dossier / "image.img.gz", std::string("contenu"));
+    fs::create_directory(dossier / "dossier");
+    soutien::TubeSansEcrivain tube(dossier.chemin(), "tube.img.gz");
+    ASSERT_TRUE(tube.cree());
+    // Un chemin de plus de 260 caractères, au-delà de MAX_PATH.
+    auto long_ = dossier.chemin();
+    for (int i = 0; i < 5; ++i) long_ /= std::string(60, static_cast<char>('a' + i));
+    std::error_code erreur;
+    fs::create_directories(long_, erreur);
+    const bool long_cree = !erreur;
+    if (long_cree) soutien::ecrire_fichier(long_ / "image.img.gz", std::string("contenu"));
+
+    enum class Attendu { ouvert, rien, erreur };
+    struct Cas {
+        std::string nom;
+        ChaineSysteme chemin;
+        Attendu attendu;
+    };
+    std::vector<Cas> cas = {
+        {"fichier ordinaire", soutien::chaine_systeme(dossier / "image.img.gz"), Attendu::ouvert},
+        {"tube sans écrivain", tube.chemin(), Attendu::rien},
+        {"périphérique de caractères", soutien::peripherique_caracteres(), Attendu::rien},
+    };
+    if (long_cree) {
+        cas.push_back(
+            {"chemin long", soutien::chaine_systeme(long_ / "image.img.gz"), Attendu::ouvert});
+    }
+    // Lien vers un fichier ordinaire : suivi sous Linux seulement. Lien vers un tube ou un
+    // périphérique : jamais ouvert.
+    const auto lien = [&](const std::string& nom, const fs::path& cible) {
+        fs::create_symlink(cible, dossier / nom, erreur);
+        return !erreur;
+    };
+    if (lien("lien-ordinaire", dossier / "image.img.gz")) {
+        cas.push_back({"lien vers un fichier ordinaire",
+                       soutien::chaine_systeme(dossier / "lien-ordinaire"),
+                       soutien::liens_vers_fichier_suivis() ? Attendu::ouvert : Attendu::rien});
+    }
+    if (tube.dans_le_dossier() && lien("lien-tube", tube.chemin().octets)) {
+        cas.push_back(
+            {"lien vers le tube", soutien::chaine_systeme(dossier / "lien-tube"), Attendu::rien});
+    }
+    if (lien("lien-peripherique", soutien::peripherique_caracteres().octets)) {
+        cas.push_back({"lien vers le périphérique",
+                       soutien::chaine_systeme(dossier / "lien-peripherique"), Attendu::rien});
+    }
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        std::function<std::optional<Attendu>()> ouvrir = [&]() -> std::optional<Attendu> {
+            auto f = plateforme::ouvrir_fichier_utilisateur(c.chemin);
+            if (!f) return Attendu::erreur;
+            if (!*f) return Attendu::rien;
+            std::array<std::uint8_t, 16> tampon{};
+            auto lus = (*f)->lire(tampon);
+            if (!lus || *lus != 7) return std::nullopt;
+            return Attendu::ouvert;
+        };
+        const auto vu =
+            soutien::sous_delai(ouvrir, std::chrono::seconds(5), [&] { tube.debloquer(); });
+        ASSERT_TRUE(vu.has_value()) << "l'ouverture a attendu plus de 5 s";
+        ASSERT_TRUE(vu->has_value()) << "contenu mal lu";
+        EXPECT_EQ(static_cast<int>(**vu), static_cast<int>(c.attendu));
+    }
+    // Un dossier n'est jamais ouvert pour être lu : rien (Linux) ou l'erreur du système (Windows).
+    auto d = plateforme::ouvrir_fichier_utilisateur(soutien::chaine_systeme(dossier / "dossier"));
+    EXPECT_TRUE(!d || !*d);
+    auto absent =
+        plateforme::ouvrir_fichier_utilisateur(soutien::chaine_systeme(dossier / "absent.img.gz"));
+    ASSERT_FALSE(absent);
+    EXPECT_EQ(absent.message(),
+              plateforme::texte_erreur_systeme(plateforme::code_fichier_absent()));
 }
 
 }  // namespace

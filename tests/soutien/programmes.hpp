@@ -20,8 +20,11 @@ struct PowershellAttendu {
     std::string programme;  // chemin complet sous Windows ; le nom seul, cherché dans PATH
 };
 PowershellAttendu powershell_attendu();
-// L'appel noté par le faux powershell.exe avait ce PSModulePath et ce dossier de travail.
+// L'appel noté par le faux powershell.exe avait ce PSModulePath et ce dossier de travail, et
+// aucune variable de profileur du CLR.
 ::testing::AssertionResult lance_depuis_le_systeme(const AppelRecu& appel);
+// Sous EnvironnementPiege : les témoins, eux, sont arrivés (l'environnement reste hérité).
+::testing::AssertionResult temoins_transmis(const AppelRecu& appel);
 
 // Un nom de programme sans chemin est cherché dans PATH (POSIX), jamais sous Windows.
 bool programmes_cherches_dans_path();

@@ -76,6 +76,11 @@ std::vector<AppelRecu> lire_journal(const std::filesystem::path& journal) {
                 appel.modules = decoder_pourcent(valeur);
             } else if (cle == "dossier") {
                 appel.dossier = decoder_pourcent(valeur);
+            } else if (cle == "environnement") {
+                std::istringstream noms(valeur);
+                for (std::string nom; std::getline(noms, nom, ',');) {
+                    appel.environnement.push_back(nom);
+                }
             } else {
                 appel.variables[cle] = decoder_pourcent(valeur);
             }

@@ -29,6 +29,8 @@ struct AppelRecu {
     std::optional<std::string> modules;            // PSModulePath, s'il était défini
     std::string dossier;                           // le dossier de travail
     std::map<std::string, std::string> variables;  // celles des scripts, décodées
+    // Les variables piégées et témoins (soutien/environnement_piege.hpp) qu'il a vues.
+    std::vector<std::string> environnement;
 };
 
 // Les appels notés par le faux powershell.exe dans son journal, dans l'ordre.

@@ -5,7 +5,10 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include <string>
+
 #include "plateforme/plateforme.hpp"
+#include "plateforme/posix/identite_demandeur.hpp"
 #include "plateforme/posix/lecture_directe.hpp"
 
 namespace velmora::plateforme {
@@ -81,6 +84,63 @@ Resultat<Fichier> ouvrir_lecture_partagee(const ChaineSysteme& chemin) {
     auto p = ouvrir(chemin.octets.c_str(), O_RDONLY);
     if (!p) return p.echec();
     return Fichier(std::move(*p));
+}
+
+namespace {
+
+bool meme_fichier(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// O_PATH n'ouvre pas ce que nomme le chemin : aucun tube n'attend son écrivain, aucun pilote de
+// périphérique n'est appelé. Seul un fichier ordinaire est ouvert pour de bon, par
+// /proc/self/fd : c'est bien celui qu'on vient de voir, et ses droits sont vérifiés à nouveau.
+// Rien (nul) pour tout autre chose qu'un fichier ordinaire.
+Resultat<std::unique_ptr<Fichier::Poignee>> ouvrir_ordinaire(const char* chemin) {
+    const int repere = ::open(chemin, O_PATH | O_CLOEXEC);
+    if (repere < 0) return echec(texte_derniere_erreur());
+    Fichier::Poignee garde;
+    garde.fd = repere;
+    struct stat vu {};
+    if (::fstat(repere, &vu) != 0) return echec(texte_derniere_erreur());
+    if (!S_ISREG(vu.st_mode)) return std::unique_ptr<Fichier::Poignee>();
+    constexpr int mode = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const std::string lien = "/proc/self/fd/" + std::to_string(repere);
+    int fd = ::open(lien.c_str(), mode);
+    if (fd < 0 && errno == ENOENT) fd = ::open(chemin, mode);  // sans /proc
+    if (fd < 0) return echec(texte_derniere_erreur());
+    auto p = std::make_unique<Fichier::Poignee>();
+    p->fd = fd;
+    struct stat ouvert {};
+    if (::fstat(fd, &ouvert) != 0) return echec(texte_derniere_erreur());
+    if (!S_ISREG(ouvert.st_mode) || !meme_fichier(vu, ouvert)) {
+        return std::unique_ptr<Fichier::Poignee>();
+    }
+    // Un fichier ordinaire ne bloque jamais ; le drapeau part pour les lectures à venir.
+    const int drapeaux = ::fcntl(fd, F_GETFL);
+    if (drapeaux < 0 || ::fcntl(fd, F_SETFL, drapeaux & ~O_NONBLOCK) != 0) {
+        return echec(texte_derniere_erreur());
+    }
+    return p;
+}
+
+}  // namespace
+
+Resultat<std::optional<Fichier>> ouvrir_fichier_utilisateur(const ChaineSysteme& chemin) {
+    auto demandeur = posix::identite_demandeur();
+    if (!demandeur) return demandeur.echec();
+    std::optional<posix::IdentiteEmpruntee> emprunt;
+    if (*demandeur) {
+        // Root n'ouvre ici que ce que l'utilisateur pourrait ouvrir lui-même.
+        auto pris = posix::IdentiteEmpruntee::prendre(**demandeur);
+        if (!pris) return pris.echec();
+        emprunt.emplace(std::move(*pris));
+    }
+    auto p = ouvrir_ordinaire(chemin.octets.c_str());
+    emprunt.reset();  // les droits de root reviennent avant tout le reste
+    if (!p) return p.echec();
+    if (!*p) return std::optional<Fichier>{};
+    return std::optional<Fichier>(Fichier(std::move(*p)));
 }
 
 Resultat<Fichier> ouvrir_lecture_ecriture(const ChaineSysteme& chemin) {

@@ -63,12 +63,13 @@ Resultat<Tableau> arguments_c(const Commande& c) {
     return t;
 }
 
-// L'environnement hérité, où les variables ajoutées remplacent celles de même nom.
+// L'environnement hérité, où les variables ajoutées remplacent celles de même nom, sans les
+// variables retirées.
 Resultat<Tableau> environnement_c(const Commande& c) {
     Tableau t;
     for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
         const std::string_view entree(*e);
-        bool remplacee = false;
+        bool remplacee = variable_retiree(entree.substr(0, entree.find('=')), c.retirees);
         for (const auto& [nom, valeur] : c.environnement) {
             if (entree.size() > nom.size() && entree.substr(0, nom.size()) == nom &&
                 entree[nom.size()] == '=') {
@@ -184,6 +185,7 @@ Succes preparer_actions(Actions& actions, const Commande& commande, int sortie, 
 // Lance le programme ; `sortie`, `erreur` : descripteurs pour 1 et 2, ou -1 pour le
 // périphérique nul.
 Resultat<pid_t> lancer(const Commande& commande, int sortie, int erreur) {
+    noter_lancement(commande);
     auto args = arguments_c(commande);
     if (!args) return args.echec();
     auto env = environnement_c(commande);

@@ -1,6 +1,8 @@
 #include <windows.h>
 #include <winnetwk.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "plateforme/plateforme.hpp"
@@ -47,6 +49,20 @@ Resultat<ChaineSysteme> universel(const ChaineSysteme& chemin) {
     }
 }
 
+// La cible DOS d'une lettre : « \??\C:\vrai » pour un subst, « \Device\… » pour un volume.
+std::optional<std::string> cible_dos(char lettre) {
+    const wchar_t nom[] = {static_cast<wchar_t>(lettre), L':', 0};
+    std::vector<wchar_t> tampon(MAX_PATH);
+    for (;;) {
+        const DWORD n = ::QueryDosDeviceW(nom, tampon.data(), static_cast<DWORD>(tampon.size()));
+        if (n != 0) return windows::vers_wtf8(tampon.data());  // la première cible, la courante
+        if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || tampon.size() >= 65536) {
+            return std::nullopt;
+        }
+        tampon.resize(tampon.size() * 2);
+    }
+}
+
 Resultat<ChaineSysteme> absolu(const ChaineSysteme& chemin) {
     const std::wstring large = windows::vers_utf16(chemin.octets);
     std::vector<wchar_t> tampon(MAX_PATH);
@@ -66,7 +82,7 @@ Resultat<ChaineSysteme> absolu(const ChaineSysteme& chemin) {
 Resultat<ChaineSysteme> chemin_pour_installateur(const ChaineSysteme& chemin) {
     auto a = absolu(chemin);
     if (!a) return a;
-    return hors_lecteur_reseau(*a, {est_reseau, universel});
+    return hors_lecteur_reseau(hors_lecteur_substitue(*a, cible_dos), {est_reseau, universel});
 }
 
 }  // namespace velmora::plateforme

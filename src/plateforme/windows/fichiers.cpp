@@ -107,6 +107,81 @@ Resultat<Fichier> ouvrir_lecture_partagee(const ChaineSysteme& chemin) {
     return Fichier(std::move(*p));
 }
 
+namespace {
+
+// Au-delà de MAX_PATH, sans la clé LongPathsEnabled, seul un chemin « \\?\ » s'ouvre ; en deçà le
+// chemin reste tel qu'écrit (les points et blancs finaux gardent leur sens habituel).
+std::wstring pour_ouvrir(const std::string& chemin) {
+    const std::wstring large = windows::vers_utf16(chemin);
+    std::wstring complet(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetFullPathNameW(large.c_str(), static_cast<DWORD>(complet.size()),
+                                           complet.data(), nullptr);
+        if (n == 0) return large;
+        if (n < complet.size()) {
+            complet.resize(n);
+            break;
+        }
+        complet.resize(n);
+    }
+    if (complet.size() < MAX_PATH) return large;
+    return windows::vers_utf16(forme_etendue(windows::vers_wtf8(complet)));
+}
+
+// Un fichier sur disque, pas un tube, une console ou un port (GetFileType), ni un dossier.
+Resultat<bool> est_sur_disque(HANDLE h, BY_HANDLE_FILE_INFORMATION& info) {
+    ::SetLastError(NO_ERROR);
+    const DWORD type = ::GetFileType(h);
+    if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR) {
+        return echec(texte_derniere_erreur());
+    }
+    if (type != FILE_TYPE_DISK) return false;
+    if (!::GetFileInformationByHandle(h, &info)) return echec(texte_derniere_erreur());
+    return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+Resultat<DWORD> etiquette(HANDLE h) {
+    FILE_ATTRIBUTE_TAG_INFO t{};
+    if (!::GetFileInformationByHandleEx(h, FileAttributeTagInfo, &t, sizeof t)) {
+        return echec(texte_derniere_erreur());
+    }
+    return t.ReparseTag;
+}
+
+bool meme_fichier(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+}  // namespace
+
+Resultat<std::optional<Fichier>> ouvrir_fichier_utilisateur(const ChaineSysteme& chemin) {
+    constexpr DWORD partage = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const std::wstring large = pour_ouvrir(chemin.octets);
+    // Le point d'analyse lui-même, jamais sa cible : un lien ne mène nulle part d'autre.
+    auto p = ouvrir(large, GENERIC_READ, partage, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (!p) return p.echec();
+    BY_HANDLE_FILE_INFORMATION vu{};
+    auto disque = est_sur_disque((*p)->h, vu);
+    if (!disque) return disque.echec();
+    if (!*disque) return std::optional<Fichier>{};
+    if ((vu.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return std::optional<Fichier>(Fichier(std::move(*p)));
+    }
+    auto e = etiquette((*p)->h);
+    if (!e) return e.echec();
+    if (etiquette_analyse_refusee(*e)) return std::optional<Fichier>{};
+    // Fichier en nuage, dédupliqué… : son contenu n'est lu qu'à travers son filtre, rouvert
+    // sans le drapeau ; c'est encore le même fichier.
+    auto contenu = ouvrir(large, GENERIC_READ, partage, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    if (!contenu) return contenu.echec();
+    BY_HANDLE_FILE_INFORMATION ouvert{};
+    disque = est_sur_disque((*contenu)->h, ouvert);
+    if (!disque) return disque.echec();
+    if (!*disque || !meme_fichier(vu, ouvert)) return std::optional<Fichier>{};
+    return std::optional<Fichier>(Fichier(std::move(*contenu)));
+}
+
 Resultat<Fichier> ouvrir_lecture_ecriture(const ChaineSysteme& chemin) {
     auto p = ouvrir(windows::vers_utf16(chemin.octets), GENERIC_READ | GENERIC_WRITE,
                     FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0);

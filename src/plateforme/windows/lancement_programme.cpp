@@ -31,7 +31,8 @@ bool avant(std::wstring_view a, std::wstring_view b) {
 }
 
 // L'environnement hérité où les variables ajoutées remplacent celles de même nom (la casse
-// des noms ne compte pas sous Windows), trié comme le système l'attend.
+// des noms ne compte pas sous Windows), sans les variables retirées, trié comme le système
+// l'attend.
 Resultat<std::wstring> bloc_environnement(const Commande& commande) {
     std::vector<std::wstring> ajoutees;
     for (const auto& [nom, valeur] : commande.environnement) {
@@ -49,7 +50,8 @@ Resultat<std::wstring> bloc_environnement(const Commande& commande) {
         const bool remplacee = std::any_of(ajoutees.begin(), ajoutees.end(), [&](const auto& a) {
             return memes_noms(nom_entree(a), nom_entree(entree));
         });
-        if (!remplacee) entrees.emplace_back(entree);
+        const bool retiree = variable_retiree(vers_wtf8(nom_entree(entree)), commande.retirees);
+        if (!remplacee && !retiree) entrees.emplace_back(entree);
     }
     if (herite != nullptr) ::FreeEnvironmentStringsW(herite);
     entrees.insert(entrees.end(), ajoutees.begin(), ajoutees.end());
@@ -127,6 +129,7 @@ void ajouter_argument(std::wstring& ligne, std::wstring_view argument) {
 }
 
 Resultat<Poignee> lancer(const Commande& commande, std::array<HANDLE, 3> flux) {
+    noter_lancement(commande);
     const std::wstring programme = vers_utf16(commande.programme.octets);
     if (programme.empty() || contient_nul(programme)) {
         return echec("Le chemin du programme est invalide.");
@@ -135,7 +138,7 @@ Resultat<Poignee> lancer(const Commande& commande, std::array<HANDLE, 3> flux) {
     if (!ligne) return ligne.echec();
     DWORD drapeaux = commande.drapeaux | EXTENDED_STARTUPINFO_PRESENT;
     std::wstring bloc;
-    if (!commande.environnement.empty()) {
+    if (!commande.environnement.empty() || !commande.retirees.empty()) {
         auto b = bloc_environnement(commande);
         if (!b) return b.echec();
         bloc = std::move(*b);

@@ -19,10 +19,11 @@
 // une ligne :
 //
 //   appel script=NOM|inconnu arguments=conformes|non-conformes [modules=PSModulePath]
-//         dossier=DOSSIER [VARIABLE=valeur]...
+//         dossier=DOSSIER [VARIABLE=valeur]... [environnement=NOM,NOM...]
 //
-// avec PSModulePath s'il est défini, le dossier de travail, et chaque variable du script
-// présente dans l'environnement (liste `variables`) ; les valeurs sont codées en pourcent
+// avec PSModulePath s'il est défini, le dossier de travail, chaque variable du script
+// présente dans l'environnement (liste `variables`), et les variables de profileur et leurs
+// témoins présentes (soutien/environnement_piege.hpp) ; les valeurs sont codées en pourcent
 // (octets hors de « ! » à « ~ », et « % »). Le numéro de
 // l'appel est le nombre de lignes déjà au journal : les appels se suivent, ils ne se
 // chevauchent pas.
@@ -50,6 +51,7 @@
 #include "interface/scripts.hpp"
 #include "plateforme/plateforme.hpp"
 #include "soutien/codage_pourcent.hpp"
+#include "soutien/environnement_piege.hpp"
 #include "soutien/faux_powershell/lancements.hpp"
 
 namespace {
@@ -163,6 +165,16 @@ int main(int argc, char** argv) {
             presentes.push_back(v);
         }
     }
+    // Les variables d'un profileur du CLR et leurs témoins : celles que ce PowerShell voit.
+    std::string vues;
+    const auto noter = [&vues](std::string_view nom) {
+        if (!plateforme::variable_environnement(nom)) return;
+        if (!vues.empty()) vues += ',';
+        vues += nom;
+    };
+    for (const auto nom : velmora::soutien::variables_piegees) noter(nom);
+    for (const auto nom : velmora::soutien::variables_temoins) noter(nom);
+    if (!vues.empty()) ligne += " environnement=" + vues;
     {
         std::ofstream f(journal, std::ios::binary | std::ios::app);
         f << ligne << '\n';

@@ -1,0 +1,11 @@
+#include "plateforme/plateforme.hpp"
+
+namespace velmora::plateforme {
+
+bool console_presente() {
+    return true;
+}
+
+void montrer_alerte(std::string_view) {}
+
+}  // namespace velmora::plateforme
