@@ -127,6 +127,75 @@ Succes servir(EnAttente& prouvee, Emetteur<Evenement>& evenements,
     return relayer(*prouvee.lecteur, prouvee.connexion, evenements, annulation);
 }
 
+// Ce qu'un passage sur la file d'attente de l'écoute a donné.
+struct Passage {
+    bool ecoute_vide = false;          // faux : le temps du passage est écoulé avant
+    std::optional<EnAttente> prouvee;  // la connexion qui a montré le nonce
+};
+
+// Tout ce que la file d'attente de l'écoute contient, par lots examinés d'un seul relevé du
+// système ; borné dans le temps (vrai temps : l'horloge des tests n'avance qu'en dormant).
+Resultat<Passage> vider_file(plateforme::Ecouteur& ecouteur, const ControlePair& pair,
+                             std::string_view nonce, Horloge& horloge,
+                             std::deque<EnAttente>& en_attente) {
+    Passage passage;
+    const auto debut = std::chrono::steady_clock::now();
+    while (!passage.ecoute_vide &&
+           std::chrono::steady_clock::now() - debut < duree_acceptations_max) {
+        std::vector<plateforme::Connexion> lot;
+        while (lot.size() < acceptations_par_tour) {
+            auto acceptee = ecouteur.accepter();
+            if (!acceptee) return acceptee.echec();
+            if (!acceptee->has_value()) {
+                passage.ecoute_vide = true;
+                break;
+            }
+            lot.push_back(std::move(**acceptee));
+        }
+        std::vector<const plateforme::Connexion*> vus;
+        for (const auto& c : lot) vus.push_back(&c);
+        // Le pair est vu à l'acceptation, tant qu'il tient encore sa socket.
+        const auto admis = lot.empty() ? std::vector<bool>() : pair(vus);
+        for (std::size_t i = 0; i < lot.size(); ++i) {
+            // Un mauvais pair est fermé tout de suite, comme un mauvais nonce.
+            plateforme::Connexion connexion = std::move(lot[i]);
+            if (i >= admis.size() || !admis[i]) continue;
+            EnAttente nouvelle{std::move(connexion),
+                               std::make_unique<LecteurLignes>(longueur_ligne_nonce_max),
+                               horloge.maintenant()};
+            // Le nonce arrive d'ordinaire avec la connexion : lu tout de suite, avant qu'un
+            // déluge ne pousse celle-ci dehors.
+            const Issue issue = examiner(nouvelle, nonce);
+            if (issue == Issue::prouvee) {
+                passage.prouvee = std::move(nouvelle);
+                return passage;
+            }
+            if (issue == Issue::refusee) continue;
+            if (en_attente.size() >= connexions_en_attente_max) en_attente.pop_front();
+            en_attente.push_back(std::move(nouvelle));
+        }
+    }
+    return passage;
+}
+
+// Les connexions en attente de leur nonce, lues sans attendre : la première qui le montre ;
+// celles qui se trompent ou dépassent leurs deux secondes sont fermées.
+std::optional<EnAttente> examiner_en_attente(std::deque<EnAttente>& en_attente,
+                                             std::string_view nonce,
+                                             std::chrono::steady_clock::time_point maintenant) {
+    for (auto it = en_attente.begin(); it != en_attente.end();) {
+        const Issue issue = examiner(*it, nonce);
+        if (issue == Issue::prouvee) return std::move(*it);
+        // Deux secondes en tout, quel que soit le rythme auquel les octets arrivent.
+        if (issue == Issue::refusee || maintenant - it->acceptee >= delai_nonce) {
+            it = en_attente.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 Horloge& horloge_systeme() {
@@ -189,66 +258,17 @@ Succes suivre_canal(plateforme::Ecouteur ecouteur, std::string_view nonce,
     std::deque<EnAttente> en_attente;
     for (;;) {
         if (annulee(annulation)) return echec(texte_annulation(false));
-        // Tout ce que la file d'attente de l'écoute contient, par lots ; borné dans le temps
-        // (vrai temps : l'horloge des tests n'avance qu'en dormant).
-        const auto debut = std::chrono::steady_clock::now();
-        bool ecoute_vide = false;
-        while (!ecoute_vide && std::chrono::steady_clock::now() - debut < duree_acceptations_max) {
-            std::vector<plateforme::Connexion> lot;
-            while (lot.size() < acceptations_par_tour) {
-                auto acceptee = ecouteur.accepter();
-                if (!acceptee) return acceptee.echec();
-                if (!acceptee->has_value()) {
-                    ecoute_vide = true;
-                    break;
-                }
-                lot.push_back(std::move(**acceptee));
-            }
-            if (lot.empty()) break;
-            std::vector<const plateforme::Connexion*> vus;
-            for (const auto& c : lot) vus.push_back(&c);
-            // Le pair est vu à l'acceptation, tant qu'il tient encore sa socket.
-            const auto admis = pair(vus);
-            for (std::size_t i = 0; i < lot.size(); ++i) {
-                // Un mauvais pair est fermé tout de suite, comme un mauvais nonce.
-                if (i >= admis.size() || !admis[i]) {
-                    plateforme::Connexion fermee = std::move(lot[i]);
-                    continue;
-                }
-                EnAttente nouvelle{std::move(lot[i]),
-                                   std::make_unique<LecteurLignes>(longueur_ligne_nonce_max),
-                                   horloge.maintenant()};
-                // Le nonce arrive d'ordinaire avec la connexion : lu tout de suite, avant qu'un
-                // déluge ne pousse celle-ci dehors.
-                const Issue issue = examiner(nouvelle, nonce);
-                if (issue == Issue::prouvee) {
-                    en_attente.clear();
-                    lot.clear();
-                    return servir(nouvelle, evenements, annulation);
-                }
-                if (issue == Issue::refusee) continue;
-                if (en_attente.size() >= connexions_en_attente_max) en_attente.pop_front();
-                en_attente.push_back(std::move(nouvelle));
-            }
-        }
-        const auto maintenant = horloge.maintenant();
-        for (auto it = en_attente.begin(); it != en_attente.end();) {
-            const Issue issue = examiner(*it, nonce);
-            if (issue == Issue::prouvee) {
-                EnAttente prouvee = std::move(*it);
-                en_attente.clear();
-                return servir(prouvee, evenements, annulation);
-            }
-            // Deux secondes en tout, quel que soit le rythme auquel les octets arrivent.
-            if (issue == Issue::refusee || maintenant - it->acceptee >= delai_nonce) {
-                it = en_attente.erase(it);
-            } else {
-                ++it;
-            }
+        auto passage = vider_file(ecouteur, pair, nonce, horloge, en_attente);
+        if (!passage) return passage.echec();
+        auto prouvee = std::move(passage->prouvee);
+        if (!prouvee) prouvee = examiner_en_attente(en_attente, nonce, horloge.maintenant());
+        if (prouvee) {
+            en_attente.clear();
+            return servir(*prouvee, evenements, annulation);
         }
         if (auto fin = regle(TourAttente{!en_attente.empty()})) return echec(std::move(*fin));
         // Un déluge encore en file : pas de sommeil, le tour suivant reprend aussitôt.
-        if (ecoute_vide) horloge.dormir(attente_entre_essais);
+        if (passage->ecoute_vide) horloge.dormir(attente_entre_essais);
     }
 }
 
