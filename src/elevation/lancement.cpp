@@ -86,12 +86,14 @@ Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& d
                                           : plateforme::chemin_executable();
     if (!executable) return executable.echec();
     std::string_view message_fin = message_droits_refuses;
+    bool lanceur_installateur = false;  // root sous Linux : l'installateur lancé directement
     auto processus = [&]() -> Resultat<plateforme::Processus> {
         if (plateforme::moteur_systeme() != plateforme::Moteur::noyau_linux) {
             return demarrer_powershell(*executable, *texte);
         }
         const bool direct = reglages.administrateur.value_or(plateforme::est_administrateur());
         if (direct) message_fin = message_installateur_arrete;
+        lanceur_installateur = direct;
         return demarrer_linux(*executable, *texte, direct, reglages.dossiers_systeme);
     }();
     if (!processus) return processus.echec();
@@ -105,9 +107,10 @@ Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& d
         suivre_canal(std::move(canal->ecouteur), canal->nonce, evenements,
                      regle_attente(*lanceur, reglages.limite, horloge, message_fin), options);
     if (!suivi && options.annulation && options.annulation->demandee()) {
-        // Annulée : l'invite ou l'attente de l'installateur s'arrête, sans que la fenêtre
-        // attende (pkexec, devenu root, peut refuser l'arrêt ; le fil le recueillera).
-        (void)lanceur->terminer();
+        // Annulée : l'invite s'arrête, sans que la fenêtre attende (pkexec, devenu root, refuse
+        // l'arrêt ; le fil le recueillera). L'installateur lui-même n'est jamais tué : au milieu
+        // d'une écriture, il voit la connexion fermée et s'arrête par le chemin des échecs.
+        if (!lanceur_installateur) (void)lanceur->terminer();
         attendre_en_fond(std::move(lanceur));
         return suivi;
     }

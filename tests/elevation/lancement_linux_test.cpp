@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "elevation/elevation.hpp"
@@ -118,6 +119,48 @@ TEST_F(LancementLinux, DejaAdministrateurInstallateurQuiNeDemarrePas) {
     auto r = reglages(true);
     r.executable = depuis_utf8("/bin/false");
     EXPECT_EQ(issue(r), message_installateur_arrete);
+}
+
+// Annuler pendant l'attente : pkexec (l'invite) est arrêté ; l'installateur lancé directement
+// pour root ne l'est jamais : c'est lui qui voit la connexion fermée et s'arrête proprement.
+TEST_F(LancementLinux, AnnulationArretePkexecJamaisLInstallateur) {
+    struct Cas {
+        std::string nom;
+        bool administrateur;
+        bool arrete;
+    };
+    const Cas cas[] = {{"pkexec attend l’invite", false, true},
+                       {"installateur lancé directement", true, false}};
+    const auto pid = dossier / "pid";
+    const std::string corps = "echo $$ > '" + pid.string() + "'\nexec sleep 3";
+    faux_pkexec(corps);
+    const auto installateur = dossier / "installateur";
+    std::ofstream(installateur) << "#!/bin/sh\n" + corps + "\n";
+    fs::permissions(installateur, fs::perms::owner_all);
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        fs::remove(pid);
+        auto r = reglages(c.administrateur);
+        r.limite = 60s;
+        if (c.administrateur) r.executable = depuis_utf8(installateur.string());
+        r.annulation = std::make_shared<Annulation>();
+        auto [emetteur, recepteur] = creer_file_messages<Evenement>();
+        std::optional<Succes> fait;
+        std::thread fil([&] {
+            fait = lancer_installateur(depuis_utf8("/nulle/part.img.gz"), cle, "/dev/sdy", emetteur,
+                                       r);
+        });
+        for (int i = 0; i < 200 && lignes(pid).empty(); ++i) std::this_thread::sleep_for(10ms);
+        r.annulation->demander();
+        fil.join();
+        ASSERT_TRUE(fait);
+        EXPECT_EQ(fait->message(), message_installation_annulee);
+        const auto lu = lignes(pid);
+        ASSERT_EQ(lu.size(), 1u);
+        std::this_thread::sleep_for(100ms);
+        // Un processus arrêté et recueilli n'a plus d'entrée dans /proc.
+        EXPECT_EQ(!fs::exists("/proc/" + lu[0]), c.arrete);
+    }
 }
 
 }  // namespace
