@@ -444,7 +444,8 @@ class Ecouteur {
 
     Resultat<AdresseSocket> adresse_locale() const;
     // Sans attendre : rien quand aucune connexion n'est en attente. La connexion acceptée
-    // est bloquante, quel que soit le mode de l'écoute.
+    // est bloquante, quel que soit le mode de l'écoute. Une connexion partie avant d'être
+    // acceptée (réinitialisée, interrompue) est passée : on prend la suivante.
     Resultat<std::optional<Connexion>> accepter();
 
     struct Etat;
