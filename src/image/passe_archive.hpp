@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "image/image.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/peripherique.hpp"
+#include "plateforme/sha256.hpp"
 
 namespace velmora::image {
 

@@ -6,6 +6,8 @@
 #include "image/lecteur_gzip.hpp"
 #include "image/passe_archive.hpp"
 #include "image/verification.hpp"
+#include "plateforme/fichiers.hpp"
+#include "plateforme/peripherique.hpp"
 
 namespace velmora::image {
 

@@ -9,7 +9,7 @@
 #include "commun/resultat.hpp"
 #include "image/gpt.hpp"
 #include "image/image.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/peripherique.hpp"
 
 namespace velmora::image {
 

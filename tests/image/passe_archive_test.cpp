@@ -9,6 +9,7 @@
 
 #include "image/passe_archive.hpp"
 #include "image/verification.hpp"
+#include "plateforme/erreurs.hpp"
 #include "soutien/archives.hpp"
 #include "soutien/disques_faux.hpp"
 #include "soutien/modele_gpt.hpp"
