@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "plateforme/erreurs.hpp"
+
 namespace velmora::image {
 
 namespace {
