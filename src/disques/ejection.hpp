@@ -11,7 +11,8 @@
 
 #include "commun/resultat.hpp"
 #include "disques/enregistrements.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/moteur.hpp"
+#include "plateforme/processus.hpp"
 
 namespace velmora::disques {
 

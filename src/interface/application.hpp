@@ -22,7 +22,7 @@
 #include "interface/dessin.hpp"
 #include "interface/temps_restant.hpp"
 #include "plateforme/branchements.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/bureau.hpp"
 
 namespace velmora::interface {
 

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "plateforme/branchements.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/erreurs.hpp"
 #include "plateforme/windows/chaines.hpp"
 
 namespace velmora::plateforme {
