@@ -57,9 +57,14 @@ void tache_installation_reglee(ChaineSysteme chemin, disques::Disque disque,
                                Emetteur<installateur::Evenement> evenements,
                                ReglagesLancement reglages);
 
+// Chaque système ne nomme que son propre mécanisme : PolicyKit sous Linux, le contrôle de
+// compte d'utilisateur sous Windows (le moteur PowerShell).
 inline constexpr std::string_view message_droits_refuses =
     "Les droits administrateur n’ont pas été accordés. Sur Linux, vérifie que PolicyKit est "
     "disponible.";
+inline constexpr std::string_view message_droits_refuses_windows =
+    "Les droits administrateur n’ont pas été accordés. Relance l’installation et réponds « Oui » "
+    "à la demande du contrôle de compte d’utilisateur.";
 inline constexpr std::string_view message_delai_expire =
     "La demande de droits administrateur a expiré.";
 // L'annulation demandée par la fenêtre : le début du refus final, puis le suffixe quand un

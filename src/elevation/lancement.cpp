@@ -35,8 +35,7 @@ Resultat<plateforme::Processus> demarrer_powershell(const ChaineSysteme& executa
 // encore), l'attente continue. Le temps ne compte pas pendant qu'une connexion du bon pair
 // montre son nonce : un déluge qui retarde sa lecture ne fait pas expirer la demande.
 RegleAttente regle_attente(plateforme::Processus& powershell, std::chrono::milliseconds limite,
-                           Horloge& horloge,
-                           std::string_view message_fin = message_droits_refuses) {
+                           Horloge& horloge, std::string_view message_fin) {
     return [&powershell, &horloge, dernier = horloge.maintenant(),
             ecoule = std::chrono::steady_clock::duration::zero(), limite,
             message_fin](const TourAttente& tour) mutable -> std::optional<std::string> {
@@ -87,12 +86,13 @@ Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& d
     auto executable = reglages.executable ? Resultat<ChaineSysteme>(*reglages.executable)
                                           : plateforme::chemin_executable();
     if (!executable) return executable.echec();
-    std::string_view message_fin = message_droits_refuses;
+    std::string_view message_fin = message_droits_refuses_windows;
     bool lanceur_installateur = false;  // root sous Linux : l'installateur lancé directement
     auto processus = [&]() -> Resultat<plateforme::Processus> {
         if (plateforme::moteur_systeme() != plateforme::Moteur::noyau_linux) {
             return demarrer_powershell(*executable, *texte);
         }
+        message_fin = message_droits_refuses;
         const bool direct = reglages.administrateur.value_or(plateforme::est_administrateur());
         if (direct) message_fin = message_installateur_arrete;
         lanceur_installateur = direct;

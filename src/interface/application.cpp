@@ -16,6 +16,8 @@ using installateur::Evenement;
 // Messages de nos cas limites : une tâche morte sans résultat, un fil impossible à créer.
 constexpr std::string_view inventaire_interrompu =
     "L’inventaire des disques s’est arrêté sans résultat. Actualise la liste.";
+constexpr std::string_view controle_interrompu =
+    "Le contrôle du chemin de l’image s’est arrêté sans résultat. Réessaie.";
 constexpr std::string_view selecteur_interrompu =
     "Le sélecteur de fichiers s’est arrêté sans résultat. Colle le chemin ou glisse l’image.";
 constexpr std::string_view installation_interrompue =
@@ -106,9 +108,12 @@ void Application::prendre_inventaire() {
     if (etat == EtatPrise::ferme || !r->ok()) {
         liste_disques.clear();
         effacer_selection();
-        erreur = etat == EtatPrise::ferme ? std::string(inventaire_interrompu) : r->message();
+        erreur = etat == EtatPrise::ferme ? std::string(inventaire_interrompu)
+                                          : inventaire_avec_conseil(r->message());
+        echec_inventaire_ = true;
         return;
     }
+    echec_inventaire_ = false;
     auto& liste = r->valeur();
     if (selection) {
         bool presente = false;
@@ -153,7 +158,7 @@ void Application::prendre_evenements() {
         if (std::holds_alternative<installateur::Termine>(*e)) {
             installee = true;
         } else {
-            erreur = std::get<installateur::Refuse>(*e).message;
+            erreur = refus_avec_conseil(std::get<installateur::Refuse>(*e).message);
             if (arret_demande && erreur->starts_with(elevation::message_installation_annulee) &&
                 erreur->ends_with(elevation::suffixe_annulation_ecriture))
                 *erreur += suite_arret_ecriture;
@@ -201,6 +206,7 @@ void Application::mettre_a_jour(Cadre& cadre) {
     const bool en_cours = installation_en_cours();
     prendre_evenements();
     prendre_ejection();
+    prendre_controle();
     suivre_fermeture(cadre, en_cours && !installation_en_cours());
     suivre_branchements(cadre);
     prendre_depot(cadre);
@@ -236,6 +242,7 @@ Instantane Application::instantane() const {
             selecteur.has_value(),
             evenements.has_value(),
             ejection.has_value(),
+            controle.has_value(),
             chemin_image,
             liste_disques,
             texte_confirmation,
@@ -247,6 +254,39 @@ Instantane Application::instantane() const {
             arret_ouvert,
             arret_demande,
             ejection_faite};
+}
+
+void Application::preparer_installation(bool clavier) {
+    if (!taches.constat_chemin) return ouvrir_confirmation(clavier);
+    controle_au_clavier_ = clavier;
+    std::function<ConstatChemin()> f = [c = taches.constat_chemin,
+                                        chemin = depuis_utf8(chemin_image)] { return c(chemin); };
+    controle = lancer_tache(taches, std::move(f), reveil, "le contrôle du chemin", erreur);
+}
+
+void Application::ouvrir_confirmation(bool clavier) {
+    confirmation_ouverte = true;
+    texte_confirmation.clear();
+    champ_a_focaliser_ = clavier;
+}
+
+void Application::prendre_controle() {
+    if (!controle) return;
+    std::optional<ConstatChemin> r;
+    const auto etat = controle->prendre(r);
+    if (etat == EtatPrise::vide) return;
+    controle.reset();
+    // Un message d'un contrôle précédent n'a plus cours : le chemin a été revu.
+    if (erreur && erreur == erreur_chemin_) erreur.reset();
+    erreur_chemin_ = etat == EtatPrise::ferme ? std::optional(std::string(controle_interrompu))
+                                              : message_chemin(*r);
+    if (erreur_chemin_) {
+        erreur = erreur_chemin_;
+        return;
+    }
+    // La liste a pu changer pendant le contrôle (clé partie, « Actualiser »).
+    if (selection && !inventaire && !installation_en_cours())
+        ouvrir_confirmation(controle_au_clavier_);
 }
 
 void Application::lancer_inventaire() {

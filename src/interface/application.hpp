@@ -19,6 +19,7 @@
 #include "commun/texte.hpp"
 #include "disques/enregistrements.hpp"
 #include "installateur/demande.hpp"
+#include "interface/conseils.hpp"
 #include "interface/dessin.hpp"
 #include "interface/temps_restant.hpp"
 #include "plateforme/branchements.hpp"
@@ -39,6 +40,8 @@ struct Taches {
                        Emetteur<installateur::Evenement>, PartAnnulation)>
         installation;
     std::function<ResultatEjection(disques::Disque)> ejection;
+    // L'image et sa somme vues sans droits avant le dialogue ; vide : pas de contrôle.
+    std::function<ConstatChemin(ChaineSysteme)> constat_chemin;
     // Appelle `signaler`, depuis n'importe quel fil, quand un disque arrive ou part ; vide ou
     // nul : la liste ne change qu'avec « Actualiser ».
     std::function<std::unique_ptr<plateforme::SurveillanceDisques>(std::function<void()>)>
@@ -80,6 +83,7 @@ struct Cadre {
 // Ce que l'écran montre de l'état : deux instantanés égaux donnent la même image.
 struct Instantane {
     bool inventaire = false, selecteur = false, evenements = false, ejection = false;
+    bool controle = false;
     std::string chemin_image;
     std::vector<disques::Disque> liste_disques;
     std::string texte_confirmation;
@@ -112,6 +116,8 @@ struct Application {
     std::optional<Recepteur<ResultatEjection>> ejection;
     std::optional<std::string> ejection_faite;  // le texte de l'éjection réussie
     std::optional<disques::Disque> cle_installee;
+    // Le contrôle du chemin, en cours entre « Préparer l’installation » et le dialogue.
+    std::optional<Recepteur<ConstatChemin>> controle;
 
     Taches taches;
     std::shared_ptr<Reveil> reveil;
@@ -133,6 +139,9 @@ struct Application {
     void lancer_selecteur();
     void lancer_installation(const disques::Disque& disque);
     void lancer_ejection();
+    // « Préparer l’installation » : le chemin contrôlé, puis le dialogue ; `clavier` : activé
+    // au clavier, le champ du dialogue prendra la frappe.
+    void preparer_installation(bool clavier);
     // « Annuler » près de la barre : tout de suite tant que la clé n'est pas touchée, sinon
     // après confirmation.
     void demander_arret();
@@ -149,6 +158,8 @@ struct Application {
     void prendre_evenements();
     void prendre_depot(Cadre& cadre);
     void prendre_ejection();
+    void prendre_controle();
+    void ouvrir_confirmation(bool clavier);
     void suivre_branchements(Cadre& cadre);
     void suivre_fermeture(Cadre& cadre, bool fin_installation);
     PartAnnulation annulation_;
@@ -162,6 +173,9 @@ struct Application {
     std::optional<EtatBarre> barre_montree_;
     std::optional<float> echec_installation_;  // la fraction atteinte quand elle a échoué
     bool champ_a_focaliser_ = false;           // dialogue ouvert au clavier
+    bool controle_au_clavier_ = false;
+    bool echec_inventaire_ = false;             // la ligne d'erreur vient de l'inventaire
+    std::optional<std::string> erreur_chemin_;  // la dernière vue par le contrôle du chemin
     // Panneaux et dialogue.
     void dessiner_panneau(Cadre& cadre);
     void dessiner_formulaire(Cadre& cadre);

@@ -67,14 +67,12 @@ void Application::dessiner_formulaire(Cadre& cadre) {
     dessiner_liste(cadre);
     espace_vertical(dessin.pt(espace_rubrique));
 
-    const bool pret = !rogner_espaces(chemin_image).empty() && selection && !inventaire;
-    if (dessin.bouton("Préparer l’installation", pret, Style::fort, &couleur_accent)) {
-        confirmation_ouverte = true;
-        texte_confirmation.clear();
-        // Ouvert au clavier (Entrée, Espace) : on tape aussitôt dans le champ ; à la souris,
-        // l'utilisateur clique dans le champ.
-        champ_a_focaliser_ = !ImGui::IsMouseReleased(ImGuiMouseButton_Left);
-    }
+    const bool pret =
+        !rogner_espaces(chemin_image).empty() && selection && !inventaire && !controle;
+    // Activé au clavier (Entrée, Espace), le dialogue s'ouvre prêt à la frappe ; à la souris,
+    // l'utilisateur clique dans le champ.
+    if (dessin.bouton("Préparer l’installation", pret, Style::fort, &couleur_accent))
+        preparer_installation(!ImGui::IsMouseReleased(ImGuiMouseButton_Left));
 }
 
 void Application::dessiner_liste(Cadre& cadre) {
@@ -83,6 +81,8 @@ void Application::dessiner_liste(Cadre& cadre) {
         return;
     }
     if (liste_disques.empty()) {
+        // Après un échec, la ligne d'erreur dit déjà pourquoi la liste est vide.
+        if (echec_inventaire_) return;
         dessin.texte("Aucune clé USB éligible. Branche la clé puis actualise la liste.",
                      Style::normal, &couleur_discrete);
         return;
@@ -115,7 +115,14 @@ void Application::dessiner_lignes_du_bas() {
         dessin.texte(avancement->first);
         dessiner_avancement();
     }
-    if (erreur) dessin.texte(*erreur, Style::normal, &couleur_alerte);
+    if (erreur) {
+        // La première ligne dit quoi faire ; le texte du système suit, plus discret.
+        const std::size_t fin = erreur->find('\n');
+        dessin.texte(std::string_view(*erreur).substr(0, fin), Style::normal, &couleur_alerte);
+        if (fin != std::string::npos)
+            dessin.texte(std::string_view(*erreur).substr(fin + 1), Style::normal,
+                         &couleur_discrete);
+    }
     if (installee) {
         dessin.texte("Clé Velmora installée et vérifiée. Tu peux maintenant l’éjecter.",
                      Style::fort, &couleur_accent);

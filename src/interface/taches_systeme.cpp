@@ -24,6 +24,7 @@ Taches taches_systeme() {
                                       std::move(confirmation), std::move(evenements),
                                       std::move(annulation));
     };
+    t.constat_chemin = [](ChaineSysteme chemin) { return constater_chemin(chemin); };
     t.ejection = [](disques::Disque disque) { return disques::ejecter_cle(disque); };
     t.surveillance = [](std::function<void()> signaler) {
         return plateforme::surveiller_disques(std::move(signaler));

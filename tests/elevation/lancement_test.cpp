@@ -139,7 +139,7 @@ TEST(Lancement, LaLimiteNeCompteQueJusquAuNonce) {
 TEST(Lancement, ConsentementRefuse) {
     soutien::ScenarioLancement scenario({{"elevation", "refuse", "", "", 1}});
     const auto debut = std::chrono::steady_clock::now();
-    EXPECT_EQ(refus_unique(tache(chemin_image, "PhysicalDrive7")), message_droits_refuses);
+    EXPECT_EQ(refus_unique(tache(chemin_image, "PhysicalDrive7")), message_droits_refuses_windows);
     // Quelques tours d'attente de 150 ms, pas la limite de 180 secondes.
     EXPECT_LT(std::chrono::steady_clock::now() - debut, 60s);
 }

@@ -122,9 +122,20 @@ TEST_F(Fenetre, InventaireEnEchecVideLaListeEtLaSelection) {
     finir_inventaire(echec("Windows PowerShell est introuvable."));
     EXPECT_TRUE(app->liste_disques.empty());
     EXPECT_FALSE(app->selection.has_value());
-    const Element& ligne = banc.element("Windows PowerShell est introuvable.");
+    // Une ligne qui dit quoi faire, puis le texte du système, plus discret ; pas de « aucune
+    // clé éligible » en même temps : la liste n'est pas vide, elle est inconnue.
+    const Element& ligne = banc.element(
+        "La liste des clés USB n’a pas pu être établie. Appuie sur « Actualiser » pour réessayer.");
     EXPECT_EQ(ligne.couleur.x, couleur_alerte.x);
     EXPECT_EQ(ligne.couleur.z, couleur_alerte.z);
+    const Element& systeme = banc.element("Windows PowerShell est introuvable.");
+    EXPECT_EQ(systeme.couleur.z, couleur_discrete.z);
+    EXPECT_GT(systeme.min.y, ligne.min.y);
+    EXPECT_FALSE(banc.vu().contient("Aucune clé USB éligible"));
+    // Une liste vide reçue ensuite le dit de nouveau.
+    banc.cliquer(*app, "Actualiser");
+    finir_inventaire(std::vector<disques::Disque>{});
+    EXPECT_TRUE(banc.vu().contient("Aucune clé USB éligible"));
 }
 
 TEST_F(Fenetre, ActualiserEffaceLErreurToutDeSuite) {

@@ -185,6 +185,16 @@ est_actif() {
     awk -F'\t' -v l="$1" '{ sub(/\r$/, "") } $2 == l { print substr($7, 1, 1); exit }' \
         "$travail/disposition" 2>/dev/null | grep -q 1
 }
+# Le premier texte dont le libellé commence par $1, en couleur d'alerte.
+rect_debut() {
+    awk -F'\t' -v l="$1" '{ sub(/\r$/, "") } index($2, l) == 1 { printf "%d %d %d %d\n", $3, $4, $5, $6; exit }' \
+        "$travail/disposition" 2>/dev/null
+}
+erreur_commence() {
+    local r
+    r="$(rect_debut "$1")"
+    [ -n "$r" ] && [ "$(compter "$alerte" "$r")" -ge 15 ]
+}
 # Rien ne garde le bleu d'ImGui : aucun pixel où le bleu domine nettement.
 sans_bleu() {
     local n
@@ -388,6 +398,31 @@ scenario() {
             fi
         fi
         [ -n "$(rect barre)" ] && echoue "barre encore là après la fin"
+        echo "ok $nom : $image"
+    done
+
+    # Le chemin vu sans droits avant le dialogue : image absente, puis image sans somme ; la
+    # ligne d'erreur dit lequel manque et le dialogue ne s'ouvre pas.
+    local etape faux_chemin attendu
+    for etape in image somme; do
+        nom="chemin-$etape-$pourcent"
+        if [ "$etape" = image ]; then
+            faux_chemin="$chemin_echange/absente.img.gz"
+            attendu="L’image est introuvable"
+        else
+            faux_chemin="$chemin_echange/sans-somme.img.gz"
+            attendu="La somme .sha256 est introuvable"
+        fi
+        cliquer "Chemin de l’image .img.gz"
+        sleep 0.3
+        xdotool key ctrl+a
+        xdotool type --delay 20 "$faux_chemin"
+        sleep 0.3
+        cliquer "Préparer l’installation"
+        if ! jusqua "chemin-$etape" erreur_commence "$attendu"; then
+            echoue "pas de ligne d’erreur « $attendu… » en $alerte"
+        fi
+        verifier_dialogue parti
         echo "ok $nom : $image"
     done
     if ! grep -q "script=inventaire arguments=conformes" "$travail/scenario.journal" 2>/dev/null; then

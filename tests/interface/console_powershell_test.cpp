@@ -108,7 +108,7 @@ TEST_F(ConsolePowershell, DrapeauxDeCreationDesQuatreCommandes) {
         auto lancement = elevation::lancer_installateur(depuis_utf8("C:\\v.img.gz"), cle,
                                                         cle.identifiant, emetteur);
         ASSERT_FALSE(lancement);
-        EXPECT_EQ(lancement.message(), elevation::message_droits_refuses);
+        EXPECT_EQ(lancement.message(), elevation::message_droits_refuses_windows);
         auto choix = interface::choisir_image();
         EXPECT_TRUE(choix) << choix.message();
         EXPECT_EQ(lancements.vus(), c.attendus);

@@ -43,6 +43,7 @@ Taches taches(const fs::path& dossier) {
     Taches t;
     t.inventaire = [] { return disques::lister_disques(); };
     t.selecteur = [] { return ResultatSelecteur(std::optional<std::string>()); };
+    t.constat_chemin = [](ChaineSysteme chemin) { return constater_chemin(chemin); };
     auto compte = std::make_shared<std::atomic<int>>(0);
     t.installation = [dossier, compte](ChaineSysteme, disques::Disque, std::string,
                                        Emetteur<installateur::Evenement> e, PartAnnulation) {
@@ -129,9 +130,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path dossier = fs::u8path(argv[1]);
-    const std::string chemin = fs::path::preferred_separator == '\\'
-                                   ? "C:\\Users\\Camille\\Téléchargements\\velmora-amd64.img.gz"
-                                   : "/home/camille/Téléchargements/velmora-amd64.img.gz";
+    // Une image et sa somme, vraies pour le contrôle du chemin (leur contenu n'est jamais lu),
+    // et une image sans somme : DOSSIER/Téléchargements/velmora-amd64.img.gz, sans-somme.img.gz.
+    const fs::path telechargements = dossier / fs::u8path("Téléchargements");
+    fs::create_directories(telechargements);
+    std::ofstream(telechargements / "velmora-amd64.img.gz") << "archive";
+    std::ofstream(telechargements / "velmora-amd64.img.gz.sha256") << "0 velmora-amd64.img.gz\n";
+    std::ofstream(dossier / "sans-somme.img.gz") << "archive";
+    const auto u8 = (telechargements / "velmora-amd64.img.gz").u8string();
+    const std::string chemin(u8.begin(), u8.end());
     auto r = ouvrir_fenetre(taches(dossier), chemin, Observateur(dossier));
     if (!r) {
         std::cerr << r.message() << '\n';
