@@ -28,6 +28,22 @@ namespace velmora::plateforme {
 std::string texte_erreur_systeme(std::uint32_t code);
 // Le texte de la dernière erreur du système pour le fil courant (errno, GetLastError).
 std::string texte_derniere_erreur();
+// Les mêmes textes dans un échec qui garde le code, pour qui doit dire quoi faire.
+Echec echec_systeme(std::uint32_t code);
+Echec echec_derniere_erreur();
+// Un autre programme tient la ressource : EBUSY ; ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION.
+bool code_occupe(std::uint32_t code);
+// Le périphérique a disparu (clé retirée) : ENODEV, ENXIO, ENOSPC ; ERROR_DEVICE_NOT_CONNECTED,
+// ERROR_NO_SUCH_DEVICE, ERROR_NOT_READY, ERROR_FILE_NOT_FOUND.
+bool code_support_disparu(std::uint32_t code);
+
+// Linux : la locale des textes du système. Celle de l'environnement (LC_ALL, LC_MESSAGES, LANG),
+// sinon, pkexec les ayant effacées, celle du système, lue dans les contenus donnés dans l'ordre
+// (/etc/locale.conf, /etc/default/locale) ; vide pour les textes anglais de la locale C.
+std::string locale_des_messages(const char* lc_all, const char* lc_messages, const char* lang,
+                                const std::vector<std::string>& fichiers);
+// Linux : le texte de `code` dans la locale `nom` (UTF-8 seulement), sinon celui de la locale C.
+std::string texte_erreur_systeme_en(std::uint32_t code, const std::string& nom);
 
 inline constexpr std::string_view lecture_incomplete = "failed to fill whole buffer";
 inline constexpr std::string_view ecriture_incomplete = "failed to write whole buffer";
@@ -35,7 +51,8 @@ inline constexpr std::string_view texte_non_utf8 = "stream did not contain valid
 
 // Codes du système pour quelques cas que les tests provoquent.
 std::uint32_t code_fichier_absent();
-std::uint32_t code_disque_plein();  // ENOSPC, ERROR_DISK_FULL
+std::uint32_t code_disque_plein();    // ENOSPC, ERROR_DISK_FULL
+std::uint32_t code_partage_refuse();  // EBUSY, ERROR_SHARING_VIOLATION
 
 // ---------------------------------------------------------------- Programme et console
 
@@ -86,6 +103,9 @@ class Peripherique {
     virtual bool lecture_directe(bool /*activer*/) { return false; }
     // Disque brut : le système relit sa table de partitions. Sans effet ailleurs.
     virtual Succes actualiser_partitions() { return {}; }
+    // Après un échec ou une opération qui n'a rien pris : vrai quand le périphérique a
+    // disparu (clé retirée), d'après la dernière erreur ou ce qu'en dit le système.
+    virtual bool support_disparu() { return false; }
 };
 
 // Tampon aligné sur une page (4 096 octets), rempli de zéros : ce que demande une lecture
@@ -132,6 +152,8 @@ class Fichier final : public Peripherique {
     bool lecture_directe(bool activer) override;  // O_DIRECT sous Linux ; rien sous Windows
     // IOCTL_DISK_UPDATE_PROPERTIES sous Windows ; rien pour l'instant sur POSIX.
     Succes actualiser_partitions() override;
+    // Windows : la dernière erreur de lecture, d'écriture ou de purge ; jamais sur POSIX.
+    bool support_disparu() override;
     Resultat<Metadonnees> metadonnees() const;
 
     struct Poignee;  // propre à chaque système
