@@ -1,4 +1,6 @@
 #include "disques/noyau_linux.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/volumes.hpp"
 
 namespace velmora::disques {
 

@@ -12,7 +12,8 @@
 #include "commun/resultat.hpp"
 #include "commun/texte.hpp"
 #include "disques/enregistrements.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/peripherique.hpp"
+#include "plateforme/volumes.hpp"
 
 namespace velmora::disques {
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "disques/noyau_linux.hpp"
+#include "plateforme/erreurs.hpp"
 #include "soutien/arbre_noyau.hpp"
 #include "soutien/faux_peripheriques.hpp"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/erreurs.hpp"
 #include "soutien/dossier_temporaire.hpp"
 #include "soutien/systeme.hpp"
 

@@ -1,7 +1,8 @@
 // Les codes de Windows qui disent une clé retirée ou tenue par un autre programme.
 #include <gtest/gtest.h>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/essais.hpp"
 
 namespace velmora::plateforme {
 namespace {

@@ -1,5 +1,10 @@
 #include "soutien/faux_peripheriques.hpp"
 
+#include "plateforme/erreurs.hpp"
+#include "plateforme/fichiers.hpp"
+#include "plateforme/peripherique.hpp"
+#include "plateforme/volumes.hpp"
+
 #include <algorithm>
 #include <cstring>
 

@@ -12,7 +12,11 @@
 #include <cstring>
 #include <string>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/essais.hpp"
+#include "plateforme/peripherique.hpp"
+#include "plateforme/processus.hpp"
+#include "plateforme/volumes.hpp"
 
 namespace velmora::plateforme {
 

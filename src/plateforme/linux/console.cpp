@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/console.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/essais.hpp"
 
 namespace velmora::plateforme {
 
