@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "plateforme/erreurs.hpp"
 #include "soutien/dossier_temporaire.hpp"
 #include "soutien/systeme.hpp"
@@ -89,9 +93,17 @@ TEST(ErreursLinux, TexteDansLaLocaleDuSysteme) {
     if (!std::filesystem::exists(locales / "fr_FR.UTF-8" / "LC_MESSAGES")) {
         GTEST_SKIP() << "localedef n'a pas bâti fr_FR.UTF-8 : " << r.erreur;
     }
+    std::string francais, occupe;
     ::setenv("LOCPATH", locales.c_str(), 1);
-    const auto francais = texte_erreur_systeme_en(EIO, "fr_FR.UTF-8");
-    const auto occupe = texte_erreur_systeme_en(EBUSY, "fr_FR.UTF-8");
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        // glibc perd à chaque newlocale la liste des chemins lue dans LOCPATH, que le
+        // programme, lui, ne reçoit jamais.
+        __lsan::ScopedDisabler sans_fuites;
+#endif
+        francais = texte_erreur_systeme_en(EIO, "fr_FR.UTF-8");
+        occupe = texte_erreur_systeme_en(EBUSY, "fr_FR.UTF-8");
+    }
     ::unsetenv("LOCPATH");
     EXPECT_EQ(francais, "Erreur d'entrée/sortie (os error 5)");
     EXPECT_EQ(occupe, "Périphérique ou ressource occupé (os error 16)");
