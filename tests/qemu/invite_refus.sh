@@ -1,0 +1,28 @@
+#!/bin/busybox sh
+# Le programme init de l'invité des clés refusées : trois installations qui doivent échouer,
+# une par clé, chacune reconnue à sa taille. Ses seuls disques sont des fichiers de l'hôte.
+/bin/busybox --install -s /bin
+mount -t proc proc /proc
+mount -t sysfs sys /sys
+mount -t devtmpfs dev /dev
+mount -t tmpfs tmp /tmp
+ip link set lo up
+for m in $(cat /modules.ordre); do insmod "/modules/$m.ko" 2>/dev/null; done
+
+# Quatre clés USB et le disque virtio.
+for i in $(seq 100); do
+    [ -e /sys/block/vda ] && [ "$(ls -d /sys/block/sd* 2>/dev/null | wc -l)" -ge 4 ] && break
+    sleep 0.2
+done
+trouver() {
+    for d in /sys/block/sd*; do [ "$(cat "$d/size")" = "$1" ] && echo "${d##*/}"; done
+}
+for cle in ecriture relecture retrait; do
+    nom=$(trouver "$(cat "/taille-$cle")")
+    echo "=== debut-$cle $nom"
+    /velmora/velmora-essai-installation /velmora/velmora-amd64.img.gz "/dev/$nom" /velmora/velmora-usb
+    echo "=== code-$cle $?"
+done
+sync
+echo "=== fin"
+poweroff -f
