@@ -57,9 +57,7 @@ TEST(Conseils, InventaireUneLignePuisLeSysteme) {
 TEST(Conseils, MessagesDuChemin) {
     const std::string introuvable =
         ". Vérifie le chemin ou choisis l’archive .img.gz avec « Parcourir ».";
-    const std::string somme =
-        ". Place le fichier .sha256 de l’archive dans le même dossier, "
-        "sous le même nom suivi de .sha256.";
+    const std::string somme = ". Place le fichier .sha256 dans le même dossier que l’archive.";
     const struct {
         ConstatChemin constat;
         std::optional<std::string> message;
