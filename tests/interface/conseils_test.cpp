@@ -100,11 +100,13 @@ TEST(Conseils, ConstatSurDeVraisFichiers) {
     EXPECT_EQ(c.image, EtatFichier::ordinaire);
     EXPECT_EQ(c.somme, EtatFichier::absent);
     fs::create_directory(dossier / "velmora-amd64.img.gz.sha256");
-    EXPECT_EQ(constat(image).somme, EtatFichier::pas_ordinaire);
+    // Un dossier : Windows refuse déjà de l'ouvrir, Linux l'ouvre et voit qu'il n'est pas un
+    // fichier ; refusé dans les deux cas.
+    EXPECT_NE(constat(image).somme, EtatFichier::ordinaire);
     fs::remove(dossier / "velmora-amd64.img.gz.sha256");
     std::ofstream(dossier / "velmora-amd64.img.gz.sha256") << "0 velmora-amd64.img.gz\n";
     EXPECT_FALSE(message_chemin(constat(image)));
-    EXPECT_EQ(constat(dossier.chemin()).image, EtatFichier::pas_ordinaire);
+    EXPECT_NE(constat(dossier.chemin()).image, EtatFichier::ordinaire);
 }
 
 }  // namespace
