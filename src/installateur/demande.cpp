@@ -54,7 +54,8 @@ constexpr auto description_demande = json::decrire<Demande>(
 
 constexpr auto description_progression = json::decrire<Progression>(
     "struct variant Evenement::Progression", json::champ<&Progression::libelle>("libelle"),
-    json::champ<&Progression::fraction>("fraction"));
+    json::champ<&Progression::fraction>("fraction"),
+    json::champ<&Progression::octets>("octets", false));
 
 // Rang de l'alternative `T` dans `Evenement`.
 template <class T, std::size_t i = 0>

@@ -23,6 +23,9 @@ struct Demande {
 struct Progression {
     std::string libelle;
     float fraction = 0;
+    // Les octets de l'étape entière quand elle en compte (écriture, relecture), sinon 0 : la
+    // fenêtre en tire le débit. Facultatif à la lecture.
+    std::uint64_t octets = 0;
 };
 struct Termine {};
 struct Refuse {

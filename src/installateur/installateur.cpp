@@ -64,6 +64,8 @@ Succes installer_image(const Demande& demande, SuiviProgression& suivi,
                      " octets, la clé n’en contient que " + std::to_string(demande.disque.octets) +
                      ".");
     }
+    // Écriture et relecture portent sur l'image entière : la fenêtre en tire leurs débits.
+    suivi.octets = image->octets;
     signaler_progression(suivi, "Préparation de la clé USB", 0.0f);
     // Une fenêtre qui a lâché (refus, délai, annulation) ne verra rien : la clé n'est pas prise.
     if (fenetre_partie(suivi)) return echec(std::string(message_fenetre_partie));

@@ -30,7 +30,8 @@ void signaler_progression(SuiviProgression& suivi, std::string_view libelle, flo
     suivi.dernier_libelle = std::string(libelle);
     suivi.dernier_pourcentage = p;
     if (suivi.connexion == nullptr) return;
-    (void)envoyer_evenement(*suivi.connexion, Progression{std::string(libelle), fraction});
+    (void)envoyer_evenement(*suivi.connexion,
+                            Progression{std::string(libelle), fraction, suivi.octets});
 }
 
 }  // namespace velmora::installateur

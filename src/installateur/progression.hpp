@@ -14,6 +14,7 @@ struct SuiviProgression {
     std::int32_t dernier_pourcentage = -1;
     plateforme::Connexion* connexion = nullptr;  // empruntée ; l'exécution la possède
     bool fenetre_partie = false;                 // vu une fois, retenu
+    std::uint64_t octets = 0;  // la taille de l'image une fois vérifiée, 0 avant
 };
 
 // La fenêtre a-t-elle lâché la connexion (fin de flux ou réinitialisation en attente) ? Vu

@@ -158,6 +158,14 @@ TEST_F(Installation, ReussieDeBoutEnBout) {
     EXPECT_TRUE(*d.fenetre) << d.fenetre->message();
     EXPECT_EQ(libelles(d.evenements), cinq_libelles);
     ASSERT_FALSE(d.evenements.empty());
+    // La taille de l'image vérifiée accompagne les étapes suivantes : la fenêtre en tire les
+    // débits ; la vérification, qui ne la connaît pas encore, n'en porte aucune.
+    for (const auto& e : d.evenements) {
+        const auto* p = std::get_if<Progression>(&e);
+        if (!p) continue;
+        const bool verification = p->libelle == cinq_libelles[0] || p->libelle == cinq_libelles[1];
+        EXPECT_EQ(p->octets == 0, verification) << p->libelle;
+    }
     EXPECT_TRUE(std::holds_alternative<Termine>(d.evenements.back()));
     // Au plus une ligne par pourcent entier et par phase.
     EXPECT_LE(d.evenements.size(), 5u * 101u + 1u);

@@ -85,7 +85,8 @@ TEST(Progression, MilliersDeRapportsParPhaseUneLigneParPourcentEntier) {
     }
     EXPECT_EQ(recues.size(), 303u);
     // La fraction d'origine part telle quelle, non arrondie.
-    EXPECT_EQ(recues[1], R"({"Progression":{"libelle":")" + phases[0] + R"(","fraction":0.01}})");
+    EXPECT_EQ(recues[1],
+              R"({"Progression":{"libelle":")" + phases[0] + R"(","fraction":0.01,"octets":0}})");
 }
 
 TEST(Progression, EnvoiRateIgnoreEtEtatMisAJour) {
