@@ -18,8 +18,6 @@ namespace {
 using plateforme::Peripherique;
 using plateforme::TamponAligne;
 
-constexpr std::string_view libelle_ecriture = "Écriture de l’image";
-constexpr std::string_view libelle_relecture = "Relecture et vérification de la clé";
 // Assez de blocs d'avance pour que l'écriture n'attende pas la décompression.
 constexpr std::size_t blocs_en_avance = 4;
 // Lectures de la copie privée par 256 Kio plutôt que 8 Kio : moins d'appels au système.

@@ -30,6 +30,9 @@ struct ImageVerifiee {
 
 // Reçoit un libellé et une fraction de 0 à 1 ; vide : pas de rapport.
 using Rapporteur = std::function<void(std::string_view libelle, float fraction)>;
+// Les deux étapes qui portent sur la clé octet par octet.
+inline constexpr std::string_view libelle_ecriture = "Écriture de l’image";
+inline constexpr std::string_view libelle_relecture = "Relecture et vérification de la clé";
 
 // La somme attendue, lue dans `chemin` suivi de ".sha256" : 64 chiffres hexadécimaux en
 // minuscules.

@@ -152,7 +152,7 @@ void Application::prendre_evenements() {
         }
         if (auto* p = std::get_if<installateur::Progression>(&*e)) {
             avancement = std::pair(p->libelle, p->fraction);
-            temps_restant.noter(p->libelle, p->fraction, horloge());
+            temps_restant.noter(p->libelle, p->fraction, p->octets, horloge());
             continue;
         }
         if (std::holds_alternative<installateur::Termine>(*e)) {

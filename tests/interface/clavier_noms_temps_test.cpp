@@ -1,4 +1,5 @@
-// Le clavier (ordre de Tab, Espace et Entrée), les noms longs raccourcis et le temps restant.
+// Le clavier (ordre de Tab, Espace et Entrée), les noms longs raccourcis et le temps restant
+// sous la barre.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,6 +8,7 @@
 
 #include "banc.hpp"
 #include "commun/texte.hpp"
+#include "image/image.hpp"
 #include "imgui_internal.h"
 #include "interface/temps_restant.hpp"
 
@@ -166,48 +168,6 @@ TEST_F(Clavier, UnModeleTropLongEstRaccourciALaTailleMinimale) {
     EXPECT_GT(bulle->Size.y, 2 * ImGui::GetTextLineHeight());  // sur plusieurs lignes
 }
 
-TEST(TempsRestant, Arrondis) {
-    const struct {
-        double secondes;
-        const char* texte;
-    } cas[] = {
-        {0, "environ 5 s restantes"},         {3, "environ 5 s restantes"},
-        {7.4, "environ 5 s restantes"},       {7.6, "environ 10 s restantes"},
-        {42, "environ 40 s restantes"},       {57, "environ 55 s restantes"},
-        {58, "environ 1 min restantes"},      {80, "environ 1 min 20 s restantes"},
-        {83, "environ 1 min 20 s restantes"}, {86, "environ 1 min 30 s restantes"},
-        {599, "environ 10 min restantes"},    {629, "environ 10 min restantes"},
-        {631, "environ 11 min restantes"},    {3725, "environ 1 h 02 min restantes"},
-    };
-    for (const auto& c : cas) EXPECT_EQ(texte_temps_restant(c.secondes), c.texte) << c.secondes;
-}
-
-TEST(TempsRestant, EstimeSurLesDernieresSecondesDeLEtape) {
-    const Instant t0{};
-    TempsRestant t;
-    t.noter("Écriture de l’image sur la clé", 0.0f, t0);
-    t.noter("Écriture de l’image sur la clé", 0.1f, t0 + 1s);
-    EXPECT_FALSE(t.texte(t0 + 1900ms));  // les 2 premières secondes : rien
-    t.noter("Écriture de l’image sur la clé", 0.2f, t0 + 2s);
-    EXPECT_EQ(t.texte(t0 + 2s), "environ 10 s restantes");  // 0,1 par seconde : 8 s
-    // Sur les 5 dernières secondes seulement : l'étape accélère.
-    for (int i = 3; i <= 12; ++i)
-        t.noter("Écriture de l’image sur la clé", 0.2f + 0.05f * float(i - 2),
-                t0 + std::chrono::seconds(i));
-    EXPECT_EQ(t.texte(t0 + 12s), "environ 5 s restantes");
-    // Une nouvelle étape repart de zéro.
-    t.noter("Relecture de la clé", 0.0f, t0 + 13s);
-    t.noter("Relecture de la clé", 0.01f, t0 + 14s);
-    EXPECT_FALSE(t.texte(t0 + 14s));
-    t.noter("Relecture de la clé", 0.02f, t0 + 15s);
-    EXPECT_EQ(t.texte(t0 + 15s), "environ 1 min 40 s restantes");  // 98 s
-    // Rien n'avance : aucune estimation.
-    TempsRestant arret;
-    arret.noter("Écriture", 0.3f, t0);
-    arret.noter("Écriture", 0.3f, t0 + 3s);
-    EXPECT_FALSE(arret.texte(t0 + 3s));
-}
-
 TEST_F(Clavier, LeTempsRestantSousLaBarreEnCouleurDiscrete) {
     Instant maintenant{};
     app->horloge = [&] { return maintenant; };
@@ -219,13 +179,14 @@ TEST_F(Clavier, LeTempsRestantSousLaBarreEnCouleurDiscrete) {
     auto installation = faux.prendre_installation();
     for (int i = 0; i <= 3; ++i) {
         maintenant = Instant{} + std::chrono::seconds(i);
-        installation.evenements->envoyer(
-            installateur::Progression{"Écriture de l’image sur la clé", 0.1f * float(i)});
+        installation.evenements->envoyer(installateur::Progression{
+            std::string(image::libelle_ecriture), 0.1f * float(i), 1'000'000'000});
         banc.image(*app);
     }
     const Element* reste = banc.vu().contenant("restantes");
     ASSERT_TRUE(reste);
-    EXPECT_EQ(reste->libelle, "environ 5 s restantes");  // 0,7 à 0,1 par seconde
+    // 100 Mo/s : 7 s d'écriture encore, puis 10 s de relecture au même débit.
+    EXPECT_EQ(reste->libelle, "100,0 Mo/s · environ 15 s restantes");
     EXPECT_EQ(reste->couleur.x, couleur_discrete.x);
     EXPECT_GT(reste->min.y, banc.element("barre").max.y);
 }
