@@ -111,14 +111,14 @@ void Application::dessiner_lignes_du_bas() {
     if (avancement) {
         dessin.separateur();
         dessin.texte(avancement->first);
-        dessin.barre(avancement->second, ImGui::GetContentRegionAvail().x);
-        if (auto reste = temps_restant.texte(horloge()))
-            dessin.texte(*reste, Style::normal, &couleur_discrete);
+        dessiner_avancement();
     }
     if (erreur) dessin.texte(*erreur, Style::normal, &couleur_alerte);
-    if (installee)
+    if (installee) {
         dessin.texte("Clé Velmora installée et vérifiée. Tu peux maintenant l’éjecter.",
                      Style::fort, &couleur_accent);
+        dessiner_ejection();
+    }
 }
 
 void Application::dessiner_confirmation(const disques::Disque& disque) {

@@ -31,7 +31,7 @@ Taches taches(const fs::path& dossier) {
     t.selecteur = [] { return ResultatSelecteur(std::optional<std::string>()); };
     auto compte = std::make_shared<std::atomic<int>>(0);
     t.installation = [dossier, compte](ChaineSysteme, disques::Disque, std::string,
-                                       Emetteur<installateur::Evenement> e) {
+                                       Emetteur<installateur::Evenement> e, PartAnnulation) {
         const int n = ++*compte;
         e.envoyer(installateur::Progression{"Écriture de l’image sur la clé", 0.42f});
         const fs::path suite = dossier / ("suite-" + std::to_string(n));
