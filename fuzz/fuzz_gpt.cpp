@@ -8,6 +8,7 @@
 #include <map>
 
 #include "image/gpt.hpp"
+#include "plateforme/peripherique.hpp"
 
 namespace {
 

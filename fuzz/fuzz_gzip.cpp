@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "image/lecteur_gzip.hpp"
+#include "plateforme/peripherique.hpp"
 
 namespace {
 

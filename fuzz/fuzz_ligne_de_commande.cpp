@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "main/mode.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/console.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille) {
     using namespace velmora;

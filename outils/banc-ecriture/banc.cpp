@@ -8,6 +8,7 @@
 #include <string>
 
 #include "image/image.hpp"
+#include "plateforme/fichiers.hpp"
 
 namespace {
 // Octets lus depuis le support par ce processus (/proc/self/io de Linux ; 0 ailleurs).

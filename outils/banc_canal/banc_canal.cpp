@@ -7,6 +7,7 @@
 #include "elevation/canal.hpp"
 #include "installateur/envoi.hpp"
 #include "installateur/progression.hpp"
+#include "plateforme/reseau.hpp"
 
 using namespace velmora;
 using namespace std::chrono_literals;

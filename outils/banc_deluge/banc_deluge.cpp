@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "elevation/canal.hpp"
+#include "plateforme/reseau.hpp"
 #include "soutien/deluge.hpp"
 
 using namespace velmora;

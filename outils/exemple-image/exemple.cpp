@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/sha256.hpp"
 #include "soutien/modele_gpt.hpp"
 
 namespace {

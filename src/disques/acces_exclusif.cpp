@@ -3,6 +3,10 @@
 #include "disques/disques.hpp"
 #include "disques/noyau_linux.hpp"
 #include "disques/scripts.hpp"
+#include "plateforme/moteur.hpp"
+#include "plateforme/powershell.hpp"
+#include "plateforme/processus.hpp"
+#include "plateforme/volumes.hpp"
 
 namespace velmora::disques {
 

@@ -1,4 +1,5 @@
 #include "disques/noyau_linux.hpp"
+#include "plateforme/volumes.hpp"
 
 namespace velmora::disques {
 

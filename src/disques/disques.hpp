@@ -12,7 +12,8 @@
 #include "commun/resultat.hpp"
 #include "commun/texte.hpp"
 #include "disques/enregistrements.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/peripherique.hpp"
+#include "plateforme/volumes.hpp"
 
 namespace velmora::disques {
 
@@ -51,7 +52,8 @@ struct AccesExclusif {
     void fermer();
 };
 
-// Qui dresse l'inventaire neuf : `lister_disques` pour le système, un autre pour les tests ou Linux.
+// Qui dresse l'inventaire neuf : `lister_disques` pour le système, un autre pour les tests ou
+// Linux.
 using Inventaire = std::function<Resultat<std::vector<Disque>>()>;
 // La clé est encore dans un inventaire neuf, identique en tout, à secteurs de
 // `secteur_requis` octets. Le seul contrôle d'identité de la clé.

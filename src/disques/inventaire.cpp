@@ -4,6 +4,9 @@
 #include "disques/disques.hpp"
 #include "disques/noyau_linux.hpp"
 #include "disques/scripts.hpp"
+#include "plateforme/moteur.hpp"
+#include "plateforme/powershell.hpp"
+#include "plateforme/processus.hpp"
 
 namespace velmora::disques {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "disques/disques.hpp"
+#include "plateforme/volumes.hpp"
 
 namespace velmora::disques {
 

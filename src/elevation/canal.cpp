@@ -8,6 +8,9 @@
 
 #include "commun/base64.hpp"
 #include "elevation/elevation.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/hasard.hpp"
+#include "plateforme/reseau.hpp"
 
 namespace velmora::elevation {
 

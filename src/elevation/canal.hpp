@@ -17,7 +17,7 @@
 #include "commun/resultat.hpp"
 #include "elevation/lecteur_lignes.hpp"
 #include "installateur/demande.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/reseau.hpp"
 
 namespace velmora::elevation {
 

@@ -14,7 +14,7 @@
 #include "disques/enregistrements.hpp"
 #include "elevation/canal.hpp"
 #include "installateur/demande.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/processus.hpp"
 
 namespace velmora::elevation {
 

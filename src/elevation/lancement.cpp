@@ -6,7 +6,9 @@
 #include "elevation/elevation.hpp"
 #include "elevation/lancement_linux.hpp"
 #include "elevation/scripts.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/moteur.hpp"
+#include "plateforme/powershell.hpp"
+#include "plateforme/processus.hpp"
 
 namespace velmora::elevation {
 

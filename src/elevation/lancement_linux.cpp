@@ -1,6 +1,7 @@
 #include "elevation/lancement_linux.hpp"
 
 #include "elevation/elevation.hpp"
+#include "plateforme/processus.hpp"
 
 namespace velmora::elevation {
 

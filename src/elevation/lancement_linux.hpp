@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "commun/resultat.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/processus.hpp"
 
 namespace velmora::elevation {
 

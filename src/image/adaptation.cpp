@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "image/gpt.hpp"
+#include "plateforme/peripherique.hpp"
 
 namespace velmora::image {
 

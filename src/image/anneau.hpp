@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/peripherique.hpp"
 
 namespace velmora::image {
 

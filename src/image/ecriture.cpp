@@ -7,6 +7,8 @@
 #include "image/hachage.hpp"
 #include "image/image.hpp"
 #include "image/lecteur_gzip.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/peripherique.hpp"
 
 namespace velmora::image {
 

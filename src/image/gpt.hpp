@@ -8,7 +8,7 @@
 #include <string>
 
 #include "commun/resultat.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/peripherique.hpp"
 
 namespace velmora::image {
 

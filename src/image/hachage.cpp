@@ -1,4 +1,5 @@
 #include "image/hachage.hpp"
+#include "plateforme/peripherique.hpp"
 
 #include <algorithm>
 

@@ -15,7 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/peripherique.hpp"
+#include "plateforme/sha256.hpp"
 
 namespace velmora::image {
 

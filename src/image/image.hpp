@@ -11,7 +11,8 @@
 #include "commun/resultat.hpp"
 #include "commun/texte.hpp"
 #include "image/gpt.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/fichiers.hpp"
+#include "plateforme/peripherique.hpp"
 
 namespace velmora::image {
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "image/lecteur_gzip.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/peripherique.hpp"
 
 namespace velmora::image {
 

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "commun/resultat.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/peripherique.hpp"
 
 namespace velmora::image {
 

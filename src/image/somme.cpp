@@ -4,6 +4,9 @@
 #include <string_view>
 
 #include "image/image.hpp"
+#include "plateforme/chemins.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/fichiers.hpp"
 
 namespace velmora::image {
 

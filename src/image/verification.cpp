@@ -6,6 +6,8 @@
 #include "image/hachage.hpp"
 #include "image/image.hpp"
 #include "image/lecteur_gzip.hpp"
+#include "plateforme/fichiers.hpp"
+#include "plateforme/peripherique.hpp"
 
 namespace velmora::image {
 

@@ -1,4 +1,5 @@
 #include "installateur/envoi.hpp"
+#include "plateforme/reseau.hpp"
 
 namespace velmora::installateur {
 

@@ -3,7 +3,7 @@
 
 #include "commun/resultat.hpp"
 #include "installateur/demande.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/reseau.hpp"
 
 namespace velmora::installateur {
 

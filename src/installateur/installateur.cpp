@@ -6,6 +6,8 @@
 #include "disques/disques.hpp"
 #include "image/image.hpp"
 #include "installateur/envoi.hpp"
+#include "plateforme/reseau.hpp"
+#include "plateforme/volumes.hpp"
 
 namespace velmora::installateur {
 

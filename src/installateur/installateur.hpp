@@ -8,7 +8,7 @@
 #include "commun/resultat.hpp"
 #include "installateur/demande.hpp"
 #include "installateur/progression.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/volumes.hpp"
 
 namespace velmora::installateur {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/reseau.hpp"
 
 namespace velmora::installateur {
 

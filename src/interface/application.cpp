@@ -1,4 +1,5 @@
 #include "interface/application.hpp"
+#include "plateforme/bureau.hpp"
 
 #include <system_error>
 #include <thread>

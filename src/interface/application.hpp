@@ -19,7 +19,7 @@
 #include "installateur/demande.hpp"
 #include "interface/dessin.hpp"
 #include "interface/temps_restant.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/bureau.hpp"
 
 namespace velmora::interface {
 

@@ -1,6 +1,7 @@
 // Le chemin de l'image proposé à l'ouverture de la fenêtre.
 #include "interface/application.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/chemins.hpp"
+#include "plateforme/processus.hpp"
 
 namespace velmora::interface {
 

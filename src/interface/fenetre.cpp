@@ -16,6 +16,7 @@
 #include "imgui_internal.h"
 #include "interface/interface.hpp"
 #include "interface/polices.hpp"
+#include "plateforme/bureau.hpp"
 
 namespace velmora::interface {
 

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "interface/polices_integrees.hpp"
+#include "plateforme/bureau.hpp"
+#include "plateforme/fichiers.hpp"
 
 namespace velmora::interface {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "interface/dessin.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/bureau.hpp"
 
 namespace velmora::interface {
 

@@ -4,7 +4,9 @@
 
 #include "commun/texte.hpp"
 #include "interface/scripts.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/moteur.hpp"
+#include "plateforme/powershell.hpp"
+#include "plateforme/processus.hpp"
 
 namespace velmora::interface {
 

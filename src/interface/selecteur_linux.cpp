@@ -1,6 +1,6 @@
 #include "interface/selecteur_linux.hpp"
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/processus.hpp"
 
 namespace velmora::interface {
 

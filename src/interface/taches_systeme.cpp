@@ -2,7 +2,7 @@
 #include "elevation/elevation.hpp"
 #include "interface/application.hpp"
 #include "interface/selecteur.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/chemins.hpp"
 
 namespace velmora::interface {
 

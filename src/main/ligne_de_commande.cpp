@@ -7,7 +7,7 @@
 #include "installateur/installateur.hpp"
 #include "interface/interface.hpp"
 #include "main/mode.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/console.hpp"
 
 namespace velmora {
 

@@ -1,5 +1,5 @@
 #include "main/ligne_de_commande.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/console.hpp"
 
 int main(int argc, char** argv) {
     velmora::plateforme::restreindre_chargement_dll();

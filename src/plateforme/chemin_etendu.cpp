@@ -1,5 +1,5 @@
 // La forme étendue des chemins de Windows, simple texte : essayée sur les deux systèmes.
-#include "plateforme/plateforme.hpp"
+#include "plateforme/chemins.hpp"
 
 namespace velmora::plateforme {
 

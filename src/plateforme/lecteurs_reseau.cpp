@@ -1,6 +1,6 @@
 // Les décisions communes aux deux systèmes : un chemin sur une lettre de lecteur que la
 // session élevée ne voit pas (subst, lecteur réseau).
-#include "plateforme/plateforme.hpp"
+#include "plateforme/chemins.hpp"
 
 namespace velmora::plateforme {
 

@@ -1,10 +1,11 @@
 #include <atomic>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/essais.hpp"
+#include "plateforme/moteur.hpp"
 
 namespace velmora::plateforme {
 
-// Celui du système, dans posix/ ou windows/.
+// Celui du système, dans linux/ ou windows/.
 Moteur moteur_par_defaut();
 
 namespace {

@@ -2,7 +2,12 @@
 #include <new>
 #include <thread>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/chemins.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/essais.hpp"
+#include "plateforme/fichiers.hpp"
+#include "plateforme/peripherique.hpp"
+#include "plateforme/volumes.hpp"
 
 namespace velmora::plateforme {
 

@@ -1,6 +1,10 @@
 #include <atomic>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/chemins.hpp"
+#include "plateforme/console.hpp"
+#include "plateforme/essais.hpp"
+#include "plateforme/powershell.hpp"
+#include "plateforme/processus.hpp"
 
 namespace velmora::plateforme {
 

@@ -1,6 +1,8 @@
 #include <mutex>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/chemins.hpp"
+#include "plateforme/essais.hpp"
+#include "plateforme/processus.hpp"
 
 namespace velmora::plateforme {
 

@@ -1,4 +1,5 @@
 #include "plateforme/table_tcp.hpp"
+#include "plateforme/reseau.hpp"
 
 #include <charconv>
 

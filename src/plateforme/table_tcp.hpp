@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "commun/adresse.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/reseau.hpp"
 
 namespace velmora::plateforme {
 

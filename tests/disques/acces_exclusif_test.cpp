@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "disques/disques.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/essais.hpp"
+#include "plateforme/peripherique.hpp"
+#include "plateforme/volumes.hpp"
 #include "soutien/dossier_temporaire.hpp"
 #include "soutien/environnement_piege.hpp"
 #include "soutien/faux_peripheriques.hpp"

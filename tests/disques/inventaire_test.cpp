@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "disques/disques.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/essais.hpp"
 #include "soutien/dossier_temporaire.hpp"
 #include "soutien/environnement_piege.hpp"
 #include "soutien/programmes.hpp"

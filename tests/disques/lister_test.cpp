@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/processus.hpp"
 #include "soutien/scenario_powershell.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "disques/disques.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/processus.hpp"
 #include "soutien/scenario_powershell.hpp"
 
 namespace {

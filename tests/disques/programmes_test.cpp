@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "disques/scripts.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/essais.hpp"
+#include "plateforme/powershell.hpp"
+#include "plateforme/processus.hpp"
 #include "soutien/codage_pourcent.hpp"
 #include "soutien/dossier_temporaire.hpp"
 #include "soutien/programmes.hpp"

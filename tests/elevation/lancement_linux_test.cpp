@@ -10,6 +10,7 @@
 
 #include "elevation/elevation.hpp"
 #include "installateur/installateur.hpp"
+#include "plateforme/moteur.hpp"
 #include "soutien/dossier_temporaire.hpp"
 
 namespace velmora::elevation {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "image/image.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/peripherique.hpp"
 #include "soutien/archives.hpp"
 #include "soutien/disques_faux.hpp"
 #include "soutien/systeme.hpp"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "image/lecteur_gzip.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/peripherique.hpp"
 #include "soutien/disques_faux.hpp"
 
 namespace {

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "image/lecteur_gzip.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/peripherique.hpp"
 #include "soutien/archives.hpp"
 #include "soutien/disques_faux.hpp"
 

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "image/image.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/essais.hpp"
 #include "soutien/archives.hpp"
 #include "soutien/dossier_temporaire.hpp"
 #include "soutien/fichiers_speciaux.hpp"

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "image/image.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/essais.hpp"
 #include "soutien/archives.hpp"
 #include "soutien/fichiers_speciaux.hpp"
 #include "soutien/systeme.hpp"

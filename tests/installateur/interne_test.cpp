@@ -7,7 +7,10 @@
 #include "commun/base64.hpp"
 #include "installateur/demande.hpp"
 #include "installateur/installateur.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/essais.hpp"
+#include "plateforme/processus.hpp"
+#include "plateforme/reseau.hpp"
 
 namespace velmora::installateur {
 namespace {

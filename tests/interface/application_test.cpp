@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "banc.hpp"
+#include "plateforme/bureau.hpp"
 
 namespace velmora::interface::essai {
 namespace {

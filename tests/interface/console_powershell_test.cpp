@@ -14,7 +14,9 @@
 #include "elevation/scripts.hpp"
 #include "interface/scripts.hpp"
 #include "interface/selecteur.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/essais.hpp"
+#include "plateforme/moteur.hpp"
+#include "plateforme/processus.hpp"
 #include "soutien/faux_peripheriques.hpp"
 #include "soutien/scenario_lancement.hpp"
 

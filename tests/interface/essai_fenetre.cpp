@@ -17,7 +17,7 @@
 
 #include "disques/disques.hpp"
 #include "interface/fenetre.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/moteur.hpp"
 
 namespace {
 

@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/essais.hpp"
 #include "soutien/dossier_temporaire.hpp"
 #include "soutien/environnement_piege.hpp"
 #include "soutien/programmes.hpp"

@@ -6,7 +6,8 @@
 
 #include "banc.hpp"
 #include "interface/polices.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/bureau.hpp"
+#include "plateforme/chemins.hpp"
 #include "soutien/dossier_temporaire.hpp"
 
 namespace velmora::interface::essai {

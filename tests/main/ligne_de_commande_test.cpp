@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "commun/texte.hpp"
-#include "plateforme/plateforme.hpp"
+#include "plateforme/processus.hpp"
 
 namespace velmora {
 namespace {

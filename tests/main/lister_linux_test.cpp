@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/processus.hpp"
 
 namespace {
 

@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/essais.hpp"
 #include "soutien/archives.hpp"
 #include "soutien/systeme.hpp"
 

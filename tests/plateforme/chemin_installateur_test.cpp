@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/chemins.hpp"
 
 namespace {
 

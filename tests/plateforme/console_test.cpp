@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/console.hpp"
 
 namespace velmora::plateforme {
 namespace {

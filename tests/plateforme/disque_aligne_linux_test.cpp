@@ -5,7 +5,9 @@
 #include <fstream>
 #include <random>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/essais.hpp"
+#include "plateforme/peripherique.hpp"
+#include "plateforme/volumes.hpp"
 #include "soutien/dossier_temporaire.hpp"
 
 namespace velmora::plateforme {

@@ -7,7 +7,10 @@
 #include <iostream>
 #include <vector>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/essais.hpp"
+#include "plateforme/fichiers.hpp"
+#include "plateforme/peripherique.hpp"
 #include "soutien/archives.hpp"
 #include "soutien/dossier_temporaire.hpp"
 #include "soutien/fichiers_speciaux.hpp"

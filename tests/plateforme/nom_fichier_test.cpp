@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/chemins.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/sha256.hpp"
 #include "soutien/archives.hpp"
 
 namespace {

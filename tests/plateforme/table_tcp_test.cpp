@@ -6,6 +6,8 @@
 #include <string>
 #include <thread>
 
+#include "plateforme/essais.hpp"
+#include "plateforme/reseau.hpp"
 #include "soutien/connexions.hpp"
 
 namespace velmora::plateforme {

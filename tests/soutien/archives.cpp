@@ -5,7 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/sha256.hpp"
 
 namespace velmora::soutien {
 

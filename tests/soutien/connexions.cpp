@@ -1,4 +1,5 @@
 #include "soutien/connexions.hpp"
+#include "plateforme/reseau.hpp"
 
 #include <gtest/gtest.h>
 

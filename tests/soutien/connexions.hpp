@@ -5,7 +5,7 @@
 #include <thread>
 #include <utility>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/reseau.hpp"
 
 namespace velmora::soutien {
 

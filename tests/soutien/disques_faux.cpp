@@ -5,6 +5,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "plateforme/erreurs.hpp"
+#include "plateforme/fichiers.hpp"
+#include "plateforme/peripherique.hpp"
 #include "soutien/archives.hpp"
 
 namespace velmora::soutien {

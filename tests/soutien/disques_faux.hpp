@@ -7,7 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/fichiers.hpp"
+#include "plateforme/peripherique.hpp"
 
 namespace velmora::soutien {
 

@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/essais.hpp"
+#include "plateforme/processus.hpp"
 
 namespace velmora::soutien {
 

@@ -1,4 +1,7 @@
 #include "soutien/faux_peripheriques.hpp"
+#include "plateforme/fichiers.hpp"
+#include "plateforme/peripherique.hpp"
+#include "plateforme/volumes.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -14,7 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/peripherique.hpp"
+#include "plateforme/volumes.hpp"
 #include "soutien/disques_faux.hpp"
 
 namespace velmora::soutien {

@@ -2,7 +2,7 @@
 // moteur est choisi avant le premier test.
 #include <gtest/gtest.h>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/moteur.hpp"
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "elevation/canal.hpp"
+#include "plateforme/essais.hpp"
+#include "plateforme/reseau.hpp"
 #include "soutien/connexions.hpp"
 
 namespace velmora::soutien {

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/chemins.hpp"
+#include "plateforme/essais.hpp"
+#include "plateforme/powershell.hpp"
+#include "plateforme/processus.hpp"
 #include "soutien/codage_pourcent.hpp"
 
 namespace velmora::soutien {

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/essais.hpp"
 #include "soutien/codage_pourcent.hpp"
 
 namespace velmora::soutien {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/processus.hpp"
 #include "soutien/archives.hpp"
 
 namespace velmora::soutien {

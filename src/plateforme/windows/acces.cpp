@@ -1,7 +1,10 @@
 #include <windows.h>
 #include <winioctl.h>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/fichiers.hpp"
+#include "plateforme/peripherique.hpp"
+#include "plateforme/volumes.hpp"
 #include "plateforme/windows/chaines.hpp"
 #include "plateforme/windows/poignee.hpp"
 

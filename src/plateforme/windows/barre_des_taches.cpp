@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/bureau.hpp"
 
 namespace velmora::plateforme {
 

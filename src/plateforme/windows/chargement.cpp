@@ -2,7 +2,7 @@
 
 #include <shellapi.h>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/console.hpp"
 #include "plateforme/windows/cng.hpp"
 
 namespace velmora::plateforme {

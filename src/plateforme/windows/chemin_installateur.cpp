@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/chemins.hpp"
+#include "plateforme/erreurs.hpp"
 #include "plateforme/windows/chaines.hpp"
 
 namespace velmora::plateforme {

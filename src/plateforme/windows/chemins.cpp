@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/chemins.hpp"
 #include "plateforme/windows/chaines.hpp"
 
 namespace velmora::plateforme {

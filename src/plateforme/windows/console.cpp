@@ -3,7 +3,9 @@
 
 #include <shellapi.h>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/console.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/essais.hpp"
 #include "plateforme/windows/chaines.hpp"
 #include "plateforme/windows/cng.hpp"
 

@@ -3,7 +3,10 @@
 
 #include <array>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/chemins.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/fichiers.hpp"
+#include "plateforme/hasard.hpp"
 #include "plateforme/windows/chaines.hpp"
 
 namespace velmora::plateforme {

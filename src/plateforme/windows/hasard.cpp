@@ -1,6 +1,7 @@
 #include <windows.h>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/hasard.hpp"
 #include "plateforme/windows/cng.hpp"
 
 namespace velmora::plateforme {

@@ -4,6 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "plateforme/erreurs.hpp"
+#include "plateforme/essais.hpp"
+#include "plateforme/processus.hpp"
 #include "plateforme/windows/chaines.hpp"
 
 namespace velmora::plateforme::windows {

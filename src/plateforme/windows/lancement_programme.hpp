@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/processus.hpp"
 #include "plateforme/windows/poignee.hpp"
 
 namespace velmora::plateforme::windows {

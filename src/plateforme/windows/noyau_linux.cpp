@@ -1,4 +1,8 @@
-#include "plateforme/plateforme.hpp"
+#include "plateforme/chemins.hpp"
+#include "plateforme/essais.hpp"
+#include "plateforme/peripherique.hpp"
+#include "plateforme/processus.hpp"
+#include "plateforme/volumes.hpp"
 
 // Le moteur du noyau Linux n'existe pas ici : le moteur PowerShell est le seul de Windows.
 namespace velmora::plateforme {

@@ -1,6 +1,7 @@
 #include <windows.h>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/bureau.hpp"
+#include "plateforme/chemins.hpp"
 #include "plateforme/windows/chaines.hpp"
 
 namespace velmora::plateforme {

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/essais.hpp"
+#include "plateforme/powershell.hpp"
+#include "plateforme/processus.hpp"
 #include "plateforme/windows/chaines.hpp"
 #include "plateforme/windows/lancement_programme.hpp"
 

@@ -10,7 +10,9 @@
 #include <map>
 #include <vector>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/essais.hpp"
+#include "plateforme/reseau.hpp"
 #include "plateforme/table_tcp.hpp"
 #include "plateforme/windows/chaines.hpp"
 #include "plateforme/windows/poignee.hpp"

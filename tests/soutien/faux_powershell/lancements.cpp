@@ -4,7 +4,9 @@
 #include <fstream>
 #include <thread>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/console.hpp"
+#include "plateforme/essais.hpp"
+#include "plateforme/processus.hpp"
 #include "soutien/codage_pourcent.hpp"
 
 namespace faux {

@@ -15,7 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/console.hpp"
+#include "plateforme/processus.hpp"
 #include "soutien/codage_pourcent.hpp"
 #include "soutien/sonde/petit_enfant.hpp"
 

@@ -1,6 +1,7 @@
 #include <array>
 #include <chrono>
 
+#include "plateforme/reseau.hpp"
 #include "soutien/pairs.hpp"
 
 namespace velmora::soutien {

@@ -1,4 +1,4 @@
-#include "plateforme/plateforme.hpp"
+#include "plateforme/console.hpp"
 
 namespace velmora::plateforme {
 

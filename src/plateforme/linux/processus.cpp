@@ -14,7 +14,10 @@
 #include <cstring>
 #include <thread>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/essais.hpp"
+#include "plateforme/powershell.hpp"
+#include "plateforme/processus.hpp"
 
 extern char** environ;
 

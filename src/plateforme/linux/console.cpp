@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/console.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/essais.hpp"
 
 namespace velmora::plateforme {
 

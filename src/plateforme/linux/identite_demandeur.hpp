@@ -5,11 +5,11 @@
 #include <sys/types.h>
 
 #include <optional>
+
 #include <vector>
+#include "commun/resultat.hpp"
 
-#include "plateforme/plateforme.hpp"
-
-namespace velmora::plateforme::posix {
+namespace velmora::plateforme::noyau {
 
 struct IdentiteDemandeur {
     uid_t uid = 0;
@@ -40,4 +40,4 @@ class IdentiteEmpruntee {
     std::vector<gid_t> groupes_;
 };
 
-}  // namespace velmora::plateforme::posix
+}  // namespace velmora::plateforme::noyau

@@ -1,4 +1,5 @@
-#include "plateforme/posix/identite_demandeur.hpp"
+#include "plateforme/linux/identite_demandeur.hpp"
+#include "plateforme/erreurs.hpp"
 
 #include <grp.h>
 #include <pwd.h>
@@ -10,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace velmora::plateforme::posix {
+namespace velmora::plateforme::noyau {
 
 namespace {
 
@@ -107,4 +108,4 @@ IdentiteEmpruntee::~IdentiteEmpruntee() {
     (void)changer_groupes(groupes_);
 }
 
-}  // namespace velmora::plateforme::posix
+}  // namespace velmora::plateforme::noyau

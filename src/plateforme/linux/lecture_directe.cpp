@@ -1,11 +1,11 @@
-#include "plateforme/posix/lecture_directe.hpp"
+#include "plateforme/linux/lecture_directe.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace velmora::plateforme::posix {
+namespace velmora::plateforme::noyau {
 
 bool changer_lecture_directe(int fd, bool activer) {
 #ifdef O_DIRECT
@@ -34,4 +34,4 @@ ssize_t lire_descripteur(int fd, std::span<std::uint8_t> tampon, bool& directe) 
     }
 }
 
-}  // namespace velmora::plateforme::posix
+}  // namespace velmora::plateforme::noyau

@@ -1,4 +1,4 @@
-#include "plateforme/plateforme.hpp"
+#include "plateforme/bureau.hpp"
 
 namespace velmora::plateforme {
 

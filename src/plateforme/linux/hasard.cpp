@@ -2,7 +2,8 @@
 
 #include <cerrno>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/hasard.hpp"
 
 namespace velmora::plateforme {
 

@@ -1,6 +1,6 @@
 #include <sys/stat.h>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/chemins.hpp"
 
 namespace velmora::plateforme {
 

@@ -3,7 +3,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/chemins.hpp"
+#include "plateforme/erreurs.hpp"
 
 namespace velmora::plateforme {
 

@@ -7,9 +7,10 @@
 
 #include <string>
 
-#include "plateforme/plateforme.hpp"
-#include "plateforme/posix/identite_demandeur.hpp"
-#include "plateforme/posix/lecture_directe.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/fichiers.hpp"
+#include "plateforme/linux/identite_demandeur.hpp"
+#include "plateforme/linux/lecture_directe.hpp"
 
 namespace velmora::plateforme {
 
@@ -34,13 +35,13 @@ Succes Fichier::positionner(std::uint64_t position) {
 }
 
 Resultat<std::size_t> Fichier::lire(std::span<std::uint8_t> tampon) {
-    const ssize_t n = posix::lire_descripteur(poignee_->fd, tampon, poignee_->directe);
+    const ssize_t n = noyau::lire_descripteur(poignee_->fd, tampon, poignee_->directe);
     if (n < 0) return echec(texte_derniere_erreur());
     return static_cast<std::size_t>(n);
 }
 
 bool Fichier::lecture_directe(bool activer) {
-    poignee_->directe = posix::changer_lecture_directe(poignee_->fd, activer);
+    poignee_->directe = noyau::changer_lecture_directe(poignee_->fd, activer);
     return poignee_->directe;
 }
 
@@ -127,12 +128,12 @@ Resultat<std::unique_ptr<Fichier::Poignee>> ouvrir_ordinaire(const char* chemin)
 }  // namespace
 
 Resultat<std::optional<Fichier>> ouvrir_fichier_utilisateur(const ChaineSysteme& chemin) {
-    auto demandeur = posix::identite_demandeur();
+    auto demandeur = noyau::identite_demandeur();
     if (!demandeur) return demandeur.echec();
-    std::optional<posix::IdentiteEmpruntee> emprunt;
+    std::optional<noyau::IdentiteEmpruntee> emprunt;
     if (*demandeur) {
         // Root n'ouvre ici que ce que l'utilisateur pourrait ouvrir lui-même.
-        auto pris = posix::IdentiteEmpruntee::prendre(**demandeur);
+        auto pris = noyau::IdentiteEmpruntee::prendre(**demandeur);
         if (!pris) return pris.echec();
         emprunt.emplace(std::move(*pris));
     }

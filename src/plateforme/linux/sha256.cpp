@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/sha256.hpp"
 
 namespace velmora::plateforme {
 

@@ -1,7 +1,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/fichiers.hpp"
+#include "plateforme/moteur.hpp"
+#include "plateforme/peripherique.hpp"
+#include "plateforme/volumes.hpp"
 
 namespace velmora::plateforme {
 

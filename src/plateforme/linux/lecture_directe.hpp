@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-namespace velmora::plateforme::posix {
+namespace velmora::plateforme::noyau {
 
 // Active ou retire O_DIRECT sur `fd` ; rend vrai quand il est actif après l'appel. Un
 // système de fichiers qui ne le permet pas (tmpfs) le refuse : faux, rien ne change.
@@ -18,4 +18,4 @@ bool changer_lecture_directe(int fd, bool activer);
 // refaite par le cache, O_DIRECT retiré et `directe` mis à faux.
 ssize_t lire_descripteur(int fd, std::span<std::uint8_t> tampon, bool& directe);
 
-}  // namespace velmora::plateforme::posix
+}  // namespace velmora::plateforme::noyau

@@ -1,4 +1,4 @@
-#include "plateforme/plateforme.hpp"
+#include "plateforme/chemins.hpp"
 
 namespace velmora::plateforme {
 

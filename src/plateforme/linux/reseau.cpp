@@ -15,7 +15,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/essais.hpp"
+#include "plateforme/reseau.hpp"
 #include "plateforme/table_tcp.hpp"
 
 namespace velmora::plateforme {

@@ -1,4 +1,4 @@
-#include "plateforme/plateforme.hpp"
+#include "plateforme/moteur.hpp"
 
 namespace velmora::plateforme {
 

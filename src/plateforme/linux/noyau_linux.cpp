@@ -10,7 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "plateforme/plateforme.hpp"
+#include "plateforme/erreurs.hpp"
+#include "plateforme/essais.hpp"
+#include "plateforme/peripherique.hpp"
+#include "plateforme/processus.hpp"
+#include "plateforme/volumes.hpp"
 
 namespace velmora::plateforme {
 
