@@ -85,8 +85,9 @@ for f in LISEZMOI.txt licences/COMPOSANTS.txt licences/imgui.txt licences/stb.tx
     [ -s "$w/$f" ] || echec "$f absent de l’archive"
 done
 grep -q "GCC RUNTIME LIBRARY EXCEPTION" "$w/licences/gcc.txt" || echec "exception de GCC absente"
-strings -el "$w/velmora-usb.exe" | grep -qx "$version" || echec "version absente des ressources"
-x86_64-w64-mingw32-objdump -p "$w/velmora-usb.exe" | grep -q "^Time/Date.*1970" ||
+# Sorties lues en entier : grep -q fermerait le tube avant la fin (pipefail).
+grep -qx "$version" <<<"$(strings -el "$w/velmora-usb.exe")" || echec "version absente des ressources"
+grep -q "^Time/Date.*1970" <<<"$(x86_64-w64-mingw32-objdump -p "$w/velmora-usb.exe")" ||
     echec "date dans l’en-tête PE"
 export WINEPREFIX="$tmp/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wineboot -i >/dev/null 2>&1 || true
@@ -108,9 +109,9 @@ grep -q '"org.freedesktop.policykit.exec.path">/usr/bin/velmora-usb<' \
 desktop-file-validate "$r/usr/share/applications/velmora-usb.desktop" ||
     echec "desktop-file-validate"
 controle=$(dpkg-deb -f "$un/dist/paquets/$deb" Version Depends Recommends)
-echo "$controle" | grep -qx "Version: $version" || echec "version du paquet : $controle"
-echo "$controle" | grep -q "^Depends: .*libglfw3.*pkexec" || echec "dépendances : $controle"
-echo "$controle" | grep -qx "Recommends: zenity | kdialog" || echec "recommandations : $controle"
+grep -qx "Version: $version" <<<"$controle" || echec "version du paquet : $controle"
+grep -q "^Depends: .*libglfw3.*pkexec" <<<"$controle" || echec "dépendances : $controle"
+grep -qx "Recommends: zenity | kdialog" <<<"$controle" || echec "recommandations : $controle"
 sortie=$("$r/usr/bin/velmora-usb" --verifier "$image" 2>&1) || echec "velmora-usb --verifier : $sortie"
 [ "$sortie" = "$attendu" ] || echec "velmora-usb --verifier a écrit : $sortie"
 
