@@ -16,9 +16,12 @@ endif()
 function(velmora_tests nom)
     cmake_parse_arguments(T "" "" "LIENS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-    # Le moteur du noyau Linux (faux arbres, faux programmes en shell) n'existe pas sous Windows.
+    # Le moteur du noyau Linux (faux arbres, faux programmes en shell) n'existe pas sous Windows ;
+    # les codes d'erreur de Windows n'existent que là.
     if(WIN32)
         list(FILTER sources EXCLUDE REGEX "_linux_test\\.cpp$")
+    else()
+        list(FILTER sources EXCLUDE REGEX "_windows_test\\.cpp$")
     endif()
     add_executable(${nom} ${sources})
     target_link_libraries(${nom} PRIVATE ${T_LIENS} velmora_soutien GTest::gtest GTest::gtest_main)

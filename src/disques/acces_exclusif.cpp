@@ -3,6 +3,7 @@
 #include "disques/disques.hpp"
 #include "disques/noyau_linux.hpp"
 #include "disques/scripts.hpp"
+#include "plateforme/erreurs.hpp"
 #include "plateforme/moteur.hpp"
 #include "plateforme/powershell.hpp"
 #include "plateforme/processus.hpp"
@@ -39,7 +40,7 @@ Resultat<std::unique_ptr<plateforme::Volume>> prendre_volume(plateforme::AccesPe
     // Sans la barre finale, le chemin GUID nomme le volume et non son dossier racine.
     while (!chemin.empty() && chemin.back() == '\\') chemin.pop_back();
     auto volume = acces.ouvrir_volume(ChaineSysteme{chemin});
-    if (!volume) return volume.echec();
+    if (!volume) return conseiller_si_occupe(volume.echec());
     if (auto r = verrouiller_patiemment(acces, **volume); !r) return r.echec();
     if (auto r = acces.demonter(**volume); !r) return r.echec();
     return std::move(*volume);
@@ -86,6 +87,11 @@ Succes verrouiller_patiemment(plateforme::AccesPeripheriques& acces, plateforme:
     return {};
 }
 
+Echec conseiller_si_occupe(Echec e) {
+    if (plateforme::code_occupe(e.code_systeme)) e.message += conseil_verrou;
+    return e;
+}
+
 AccesExclusif& AccesExclusif::operator=(AccesExclusif&& autre) noexcept {
     if (this != &autre) {
         fermer();
@@ -126,7 +132,7 @@ Resultat<AccesExclusif> ouvrir_cle_exclusive(const Disque& disque,
     }
     if (auto r = verifier(disque); !r) return r.echec();
     auto brut = acces.ouvrir_disque(depuis_utf8("\\\\.\\PhysicalDrive" + std::to_string(*numero)));
-    if (!brut) return brut.echec();
+    if (!brut) return conseiller_si_occupe(brut.echec());
     pris.disque_physique = std::move(*brut);
     if (auto r = verifier(disque); !r) return r.echec();
     return pris;

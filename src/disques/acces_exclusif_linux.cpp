@@ -1,7 +1,23 @@
 #include "disques/noyau_linux.hpp"
+#include "plateforme/erreurs.hpp"
 #include "plateforme/volumes.hpp"
 
 namespace velmora::disques {
+
+namespace {
+
+// Un fichier ouvert sur la partition l'empêche d'être démontée : l'utilisateur doit savoir
+// laquelle, et quoi faire.
+Echec refus_demontage(const std::string& point, const Succes& r) {
+    if (plateforme::code_occupe(r.code_systeme())) {
+        return echec("La partition montée sur " + point + " est utilisée par un programme (" +
+                     r.message() + ")." + std::string(conseil_verrou));
+    }
+    return echec("La partition montée sur " + point + " n’a pas pu être démontée (" + r.message() +
+                 ").");
+}
+
+}  // namespace
 
 Resultat<AccesExclusif> ouvrir_cle_exclusive_linux(const Disque& disque,
                                                    plateforme::AccesPeripheriques& acces,
@@ -21,13 +37,17 @@ Resultat<AccesExclusif> ouvrir_cle_exclusive_linux(const Disque& disque,
         auto volume = acces.ouvrir_volume(depuis_utf8(point));
         if (!volume) return volume.echec();
         if (auto r = acces.verrouiller(**volume); !r) return r.echec();
-        if (auto r = acces.demonter(**volume); !r) return r.echec();
+        if (auto r = acces.demonter(**volume); !r) return refus_demontage(point, r);
         pris.volumes.push_back(std::move(*volume));
     }
     if (auto r = verifier(disque); !r) return r.echec();
     // O_EXCL : tant que nous le tenons, personne ne peut remonter une partition de la clé.
     auto brut = acces.ouvrir_disque(depuis_utf8(disque.identifiant));
-    if (!brut) return brut.echec();
+    if (!brut) {
+        if (!plateforme::code_occupe(brut.code_systeme())) return brut.echec();
+        return echec("La clé " + disque.identifiant + " est utilisée par un programme (" +
+                     brut.message() + ")." + std::string(conseil_verrou));
+    }
     pris.disque_physique = std::move(*brut);
     if (auto r = verifier(disque); !r) return r.echec();
     return pris;

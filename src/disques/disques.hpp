@@ -68,6 +68,9 @@ inline constexpr std::chrono::milliseconds intervalle_verrou{250};
 // Ajouté au texte du système quand le verrou est refusé jusqu'au bout.
 inline constexpr std::string_view conseil_verrou =
     " Ferme les fenêtres et les programmes qui utilisent la clé, puis recommence.";
+// Un volume ou le disque brut qu'un autre programme tient sans le partager : le conseil suit
+// le texte du système. Tout autre échec reste tel quel.
+Echec conseiller_si_occupe(Echec e);
 // Le verrou d'un volume ouvert, redemandé ainsi ; le refus final garde le texte du système
 // suivi du conseil.
 Succes verrouiller_patiemment(plateforme::AccesPeripheriques& acces, plateforme::Volume& volume);

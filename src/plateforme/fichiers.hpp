@@ -37,6 +37,8 @@ class Fichier final : public Peripherique {
     bool lecture_directe(bool activer) override;  // O_DIRECT sous Linux ; rien sous Windows
     // IOCTL_DISK_UPDATE_PROPERTIES sous Windows ; rien pour l'instant sur POSIX.
     Succes actualiser_partitions() override;
+    // Windows : la dernière erreur de lecture, d'écriture ou de purge ; jamais sur POSIX.
+    bool support_disparu() override;
     Resultat<Metadonnees> metadonnees() const;
 
     struct Poignee;  // propre à chaque système

@@ -25,7 +25,7 @@ class AccesPosix final : public AccesPeripheriques {
     Resultat<std::unique_ptr<Volume>> ouvrir_volume(const ChaineSysteme& chemin) override {
         auto v = std::make_unique<VolumePosix>();
         v->fd = ::open(chemin.octets.c_str(), O_RDWR | O_CLOEXEC);
-        if (v->fd < 0) return echec(texte_derniere_erreur());
+        if (v->fd < 0) return echec_derniere_erreur();
         return std::unique_ptr<Volume>(std::move(v));
     }
     Succes verrouiller(Volume&) override { return {}; }
