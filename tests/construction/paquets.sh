@@ -90,7 +90,11 @@ grep -qx "$version" <<<"$(strings -el "$w/velmora-usb.exe")" || echec "version a
 grep -q "^Time/Date.*1970" <<<"$(x86_64-w64-mingw32-objdump -p "$w/velmora-usb.exe")" ||
     echec "date dans l’en-tête PE"
 export WINEPREFIX="$tmp/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wineboot -i >/dev/null 2>&1 || true
+wineboot -i >/dev/null 2>&1 </dev/null || true
+# Un serveur persistant et ses services lancés hors de nos flux : sinon ils gardent ouverte la
+# sortie capturée de la commande suivante, qui attendrait leur fin.
+wineserver -p >/dev/null 2>&1 </dev/null || true
+wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 sortie=$(wine "$w/velmora-usb.exe" --verifier "Z:$image" </dev/null 2>&1 | tr -d '\r') ||
     echec "velmora-usb.exe --verifier : $sortie"
 [ "$sortie" = "$attendu" ] || echec "velmora-usb.exe --verifier a écrit : $sortie"
