@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # cle_refusee.sh CONSTRUCTION
-# Trois installations refusées sous un vrai noyau (QEMU) : une erreur d'écriture au milieu de
+# Quatre installations refusées sous un vrai noyau (QEMU) : une erreur d'écriture au milieu de
 # l'image et une erreur de lecture pendant la relecture (blkdebug), une clé retirée pendant
-# l'écriture (device_del par le moniteur). Chaque clé portait une ancienne GPT. L'hôte vérifie
-# ensuite le refus de chacune, qu'aucune GPT valable n'y reste (ni primaire ni de secours),
-# qu'OVMF ne la démarre pas, et que la clé témoin et le disque virtio n'ont pas changé.
+# l'écriture (device_del par le moniteur), chacune portant d'abord une ancienne GPT ; puis une
+# clé dont la partition montée est occupée. L'hôte vérifie ensuite le refus de chacune ; pour
+# les trois premières, qu'aucune GPT valable n'y reste (ni primaire ni de secours) et qu'OVMF ne
+# la démarre pas ; que la clé occupée, la clé témoin et le disque virtio n'ont pas changé.
 # Tous les disques de l'invité sont des fichiers de test ; aucun disque de cette machine.
 set -euo pipefail
 ici="$(cd "$(dirname "$0")" && pwd)"
 source "$ici/commun.sh"
 construction=$(cd "$1" && pwd)
 exiger_qemu
-for p in cpio gzip busybox python3; do
-    command -v "$p" >/dev/null || { echo "SAUTÉ : $p absent (bash scripts/dependances.sh)"; exit 77; }
+for p in cpio gzip busybox python3 mkfs.vfat; do
+    command -v "$p" >/dev/null || [ -x "/usr/sbin/$p" ] || [ -x "/sbin/$p" ] ||
+        { echo "SAUTÉ : $p absent (bash scripts/dependances.sh)"; exit 77; }
 done
 trouver_noyau
 essai=$(find "$construction" -maxdepth 3 -type f -name velmora-essai-installation -perm -u+x | head -1)
@@ -26,7 +28,7 @@ mkdir -p "$racine/velmora"
 fabrique=$("$construction/velmora-exemple" "$racine/velmora/velmora-amd64.img.gz" 96)
 grep -q démarrable <<<"$fabrique" ||
     { echo "SAUTÉ : l'image d'exemple n'a pas de programme de démarrage"; exit 77; }
-copier_modules "$racine" xhci_pci usb_storage sd_mod virtio_pci virtio_blk
+copier_modules "$racine" xhci_pci usb_storage sd_mod virtio_pci virtio_blk vfat nls_cp437 nls_ascii
 copier_programmes "$racine" "$construction/velmora-usb" "$essai"
 install -m 755 "$ici/invite_refus.sh" "$racine/init"
 
@@ -44,7 +46,12 @@ for d in temoin virtio; do
     head -c 4M /dev/urandom | dd of="$travail/$d" bs=1M seek=30 conv=notrunc status=none
 done
 sgdisk -n 1:2048:+32M "$travail/temoin" >/dev/null
-sommes_avant=$(cd "$travail" && sha256sum temoin virtio)
+truncate -s 256M "$travail/cle-occupee"
+sgdisk -n 1:2048:+32M -t 1:0700 "$travail/cle-occupee" >/dev/null
+"$(command -v mkfs.vfat || echo /usr/sbin/mkfs.vfat)" -C "$travail/fat" 32768 >/dev/null
+dd if="$travail/fat" of="$travail/cle-occupee" bs=1M seek=1 conv=notrunc,sparse status=none
+echo $(( $(stat -c %s "$travail/cle-occupee") / 512 )) >"$racine/taille-occupee"
+sommes_avant=$(cd "$travail" && sha256sum temoin virtio cle-occupee)
 empaqueter "$racine" "$travail/initrd.gz"
 
 # Erreurs permanentes, pour ce seul type d'opération : le noyau a beau réessayer, le secteur reste
@@ -69,6 +76,8 @@ timeout 600 qemu-system-x86_64 -nodefaults -no-user-config -display none -serial
     -drive "$(panne relecture)" -device usb-storage,bus=xhci.0,drive=cle-relecture,serial=VELR \
     -drive "if=none,id=cle-retrait,file=$travail/cle-retrait,format=raw,throttling.bps-write=20000000" \
     -device usb-storage,bus=xhci.0,drive=cle-retrait,serial=VELP,id=retrait \
+    -drive "if=none,id=cle-occupee,file=$travail/cle-occupee,format=raw" \
+    -device usb-storage,bus=xhci.0,drive=cle-occupee,serial=VELO \
     -drive "if=none,id=temoin,file=$travail/temoin,format=raw" \
     -device usb-storage,bus=xhci.0,drive=temoin,serial=VELT \
     -drive "if=none,id=v,file=$travail/virtio,format=raw" -device virtio-blk-pci,drive=v \
@@ -142,10 +151,15 @@ for c in "${cles[@]}"; do
         echo "clé « $c » : aucune GPT (sgdisk -v : « Creating new GPT entries »), OVMF ne la démarre pas ($duree_demarrage s)"
     fi
 done
-sommes_apres=$(cd "$travail" && sha256sum temoin virtio)
+# La clé occupée : refusée avant toute écriture, le point de montage nommé avec le conseil.
+refus=$(sed -n '/^=== debut-occupee/,/^=== code-occupee/p' "$travail/invite.txt" | grep '^Refuse ' | tail -1 || true)
+echo "clé « occupee » : « $refus »"
+[ "$refus" = "Refuse La partition montée sur /mnt/occupee est utilisée par un programme (Device or resource busy (os error 16)). Ferme les fenêtres et les programmes qui utilisent la clé, puis recommence." ] ||
+    echouer "clé « occupee » : refus inattendu"
+sommes_apres=$(cd "$travail" && sha256sum temoin virtio cle-occupee)
 if [ "$sommes_avant" = "$sommes_apres" ]; then
-    echo "clé témoin et disque virtio inchangés (SHA-256)"
+    echo "clé occupée, clé témoin et disque virtio inchangés (SHA-256)"
 else
-    echouer "la clé témoin ou le disque virtio a changé"
+    echouer "la clé occupée, la clé témoin ou le disque virtio a changé"
 fi
 exit $echec
