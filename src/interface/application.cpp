@@ -216,10 +216,19 @@ void Application::mettre_a_jour(Cadre& cadre) {
         dessiner_confirmation(copie);
     }
     if (arret_ouvert && installation_en_cours()) dessiner_arret();
-    // La tâche d'installation ne réveille jamais la fenêtre : on y retourne toutes les 100 ms.
-    // Demandé après le dessin, qui a pu lancer l'installation dans cette image.
-    if (installation_en_cours()) cadre.image_dans(std::chrono::milliseconds(100));
+    // La tâche d'installation ne réveille jamais la fenêtre : on relève ses événements toutes
+    // les 100 ms, et on ne redessine que ce qui a changé. Demandé après le dessin, qui a pu
+    // lancer l'installation dans cette image.
+    if (installation_en_cours()) cadre.prochain_releve = std::chrono::milliseconds(100);
     suivre_barre_des_taches();
+}
+
+bool Application::relever() {
+    if (!installation_en_cours()) return true;
+    const Instantane avant = instantane();
+    const auto montre = temps_restant.dernier_texte();
+    prendre_evenements();
+    return instantane() != avant || temps_restant.texte(horloge()) != montre;
 }
 
 // Normal pendant l'installation, en erreur après un refus tant que son message est là.

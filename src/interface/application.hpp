@@ -78,6 +78,9 @@ struct Cadre {
     void image_dans(std::chrono::milliseconds delai) {
         if (!prochaine_image || delai < *prochaine_image) prochaine_image = delai;
     }
+    // Délai avant de relever les événements de l'installation sans rien dessiner : l'image
+    // ne suit que si quelque chose de visible a changé (Application::relever).
+    std::optional<std::chrono::milliseconds> prochain_releve;
 };
 
 // Ce que l'écran montre de l'état : deux instantanés égaux donnent la même image.
@@ -135,6 +138,9 @@ struct Application {
     Instantane instantane() const;
 
     void mettre_a_jour(Cadre& cadre);
+    // Entre deux images : prend les événements de l'installation ; vrai quand l'écran doit
+    // montrer un changement (progression, fin, temps restant).
+    bool relever();
     void lancer_inventaire();
     void lancer_selecteur();
     void lancer_installation(const disques::Disque& disque);

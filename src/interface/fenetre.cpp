@@ -195,7 +195,8 @@ void appliquer_echelle(GLFWwindow* fenetre, Application& app, const Rendu& rendu
 constexpr double sans_echeance = std::numeric_limits<double>::infinity();
 
 // Attend une raison de dessiner : un événement, ou l'échéance demandée (en secondes GLFW).
-void attendre(double echeance) {
+// Vrai pour une entrée ou un réveil, faux pour l'échéance.
+bool attendre(double echeance) {
     for (;;) {
         if (echeance == sans_echeance) {
             glfwWaitEvents();  // fenêtre inactive : aucun calcul tant que rien n'arrive
@@ -203,18 +204,19 @@ void attendre(double echeance) {
             const double reste = echeance - glfwGetTime();
             if (reste <= 0) {
                 glfwPollEvents();
-                return;
+                return g_a_dessiner.exchange(false);
             }
             glfwWaitEventsTimeout(reste);
         }
-        if (g_a_dessiner.exchange(false)) return;
-        if (glfwGetTime() >= echeance) return;
+        if (g_a_dessiner.exchange(false)) return true;
+        if (glfwGetTime() >= echeance) return false;
     }
 }
 
 // Une image : entrées de la coquille, mise à jour, rendu. Vrai quand la fenêtre doit fermer.
 bool une_image(GLFWwindow* fenetre, Application& app, const Rendu& rendu, const Pilote& pilote,
-               std::optional<std::chrono::milliseconds>& prochaine) {
+               std::optional<std::chrono::milliseconds>& prochaine,
+               std::optional<std::chrono::milliseconds>& releve) {
     Cadre cadre;
     cadre.fermeture_demandee = glfwWindowShouldClose(fenetre) != 0;
     cadre.fichiers_deposes = std::move(g_deposes);
@@ -236,6 +238,7 @@ bool une_image(GLFWwindow* fenetre, Application& app, const Rendu& rendu, const 
     glfwSwapBuffers(fenetre);
 
     prochaine = cadre.prochaine_image;
+    releve = cadre.prochain_releve;
     if (cadre.fermeture_annulee) glfwSetWindowShouldClose(fenetre, GLFW_FALSE);
     return (cadre.fermeture_demandee && !cadre.fermeture_annulee) || cadre.fermer;
 }
@@ -262,19 +265,28 @@ bool souris_en_retard(GLFWwindow* fenetre) {
     return false;
 }
 
+double apres(const std::optional<std::chrono::milliseconds>& delai) {
+    return delai ? glfwGetTime() + static_cast<double>(delai->count()) / 1000.0 : sans_echeance;
+}
+
 void boucle(GLFWwindow* fenetre, Application& app, const Rendu& rendu, const Pilote& pilote) {
-    double echeance = 0.0;
+    double echeance_image = 0.0, echeance_releve = sans_echeance;
     for (;;) {
-        attendre(echeance);
+        const bool reveil = attendre(std::min(echeance_image, echeance_releve));
+        if (!reveil && glfwGetTime() < echeance_image) {
+            // Seul le relevé est dû : pas d'image tant que rien de visible n'a changé.
+            echeance_releve = apres(std::chrono::milliseconds(100));
+            if (!app.relever()) continue;
+        }
         g_a_dessiner = false;
         if (g_echelle_changee.exchange(false))
             appliquer_echelle(fenetre, app, rendu, echelle_fenetre(fenetre), true);
         int a_faire = g_entree.exchange(false) ? images_par_entree : 1;
-        std::optional<std::chrono::milliseconds> prochaine;
+        std::optional<std::chrono::milliseconds> prochaine, releve;
         for (int i = 0; i < images_max_par_reveil && a_faire > 0; ++i) {
             const Instantane avant = app.instantane();
             const EtatImgui imgui_avant = etat_imgui();
-            if (une_image(fenetre, app, rendu, pilote, prochaine)) return;
+            if (une_image(fenetre, app, rendu, pilote, prochaine, releve)) return;
             --a_faire;
             // L'image a pu changer l'état après avoir dessiné l'ancien : on la refait.
             if (app.instantane() != avant || etat_imgui() != imgui_avant)
@@ -285,8 +297,8 @@ void boucle(GLFWwindow* fenetre, Application& app, const Rendu& rendu, const Pil
             if (souris_en_retard(fenetre)) a_faire = std::max(a_faire, 1);
         }
         if (a_faire > 0) prochaine = std::chrono::milliseconds(0);
-        echeance = prochaine ? glfwGetTime() + static_cast<double>(prochaine->count()) / 1000.0
-                             : sans_echeance;
+        echeance_image = apres(prochaine);
+        echeance_releve = apres(releve);
     }
 }
 

@@ -119,8 +119,11 @@ std::optional<Estimation> TempsRestant::estimation(Instant maintenant) {
 
 std::optional<std::string> TempsRestant::texte(Instant maintenant) {
     const auto e = estimation(maintenant);
-    if (!e) return std::nullopt;
-    return texte_debit(e->debit) + " · " + texte_temps_restant(e->secondes);
+    if (!e)
+        dernier_texte_.reset();
+    else
+        dernier_texte_ = texte_debit(e->debit) + " · " + texte_temps_restant(e->secondes);
+    return dernier_texte_;
 }
 
 }  // namespace velmora::interface

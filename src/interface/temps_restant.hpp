@@ -38,6 +38,8 @@ class TempsRestant {
     std::optional<Estimation> estimation(Instant maintenant);
     // "28,4 Mo/s · environ 1 min 10 s restantes".
     std::optional<std::string> texte(Instant maintenant);
+    // Le dernier texte rendu par texte() : ce que l'écran montre.
+    const std::optional<std::string>& dernier_texte() const { return dernier_texte_; }
 
   private:
     enum class Etape { autre, ecriture, relecture };
@@ -49,6 +51,7 @@ class TempsRestant {
     std::deque<std::pair<Instant, double>> mesures_;  // les dernières secondes seulement
     std::optional<Estimation> affichee_;
     Instant instant_affichee_{};
+    std::optional<std::string> dernier_texte_;
 };
 
 }  // namespace velmora::interface

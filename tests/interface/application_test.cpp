@@ -188,9 +188,40 @@ TEST_F(Fenetre, LaDerniereProgressionDuLotEstAffichee) {
     const Cadre c = banc.image(*app);
     EXPECT_TRUE(banc.vu().trouver("Écriture de l’image"));
     EXPECT_FLOAT_EQ(banc.element("barre").fraction, 0.5f);
-    // Sans réveil de la tâche : la fenêtre revient d'elle-même dans 100 ms au plus.
-    ASSERT_TRUE(c.prochaine_image.has_value());
-    EXPECT_LE(c.prochaine_image->count(), 100);
+    // Sans réveil de la tâche : la fenêtre relève d'elle-même dans 100 ms au plus, sans
+    // redessiner pour autant.
+    EXPECT_FALSE(c.prochaine_image.has_value());
+    ASSERT_TRUE(c.prochain_releve.has_value());
+    EXPECT_LE(c.prochain_releve->count(), 100);
+}
+
+// Le relevé entre deux images ne demande une image que pour un changement visible.
+TEST_F(Fenetre, ReleveSansImageTantQueRienNeChange) {
+    Instant maintenant{};
+    app->horloge = [&] { return maintenant; };
+    auto tx = installer();
+    banc.image(*app);
+    EXPECT_FALSE(app->relever());
+    tx.envoyer(Progression{"Écriture de l’image", 0.5f, 1'000'000'000});
+    EXPECT_TRUE(app->relever());
+    EXPECT_FLOAT_EQ(app->avancement->second, 0.5f);
+    banc.image(*app);
+    EXPECT_FALSE(app->relever());
+    // La même progression : rien de neuf à l'écran.
+    tx.envoyer(Progression{"Écriture de l’image", 0.5f, 1'000'000'000});
+    EXPECT_FALSE(app->relever());
+    // Le temps restant apparaît : c'est un changement visible, même sans progression.
+    maintenant += std::chrono::seconds(3);
+    tx.envoyer(Progression{"Écriture de l’image", 0.6f, 1'000'000'000});
+    EXPECT_TRUE(app->relever());
+    banc.image(*app);
+    EXPECT_TRUE(banc.vu().contient("Mo/s"));
+    EXPECT_FALSE(app->relever());
+    tx.envoyer(Termine{});
+    EXPECT_TRUE(app->relever());
+    banc.image(*app);
+    // Sans installation, rien à relever : la coquille dessine.
+    EXPECT_TRUE(app->relever());
 }
 
 TEST_F(Fenetre, FractionsHorsBornes) {

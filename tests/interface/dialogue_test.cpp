@@ -177,7 +177,7 @@ TEST_F(Formulaire, SaisieDuCheminSansEffacerErreurNiSucces) {
 namespace velmora::interface::essai {
 namespace {
 
-// L'image où le clic lance l'installation demande déjà la suivante : sans elle, l'écran
+// L'image où le clic lance l'installation demande déjà le relevé suivant : sans lui, l'écran
 // garderait le dialogue jusqu'à la prochaine entrée.
 TEST_F(Formulaire, LeClicQuiLanceLInstallationDemandeUneImage) {
     ouvrir_dialogue();
@@ -192,8 +192,8 @@ TEST_F(Formulaire, LeClicQuiLanceLInstallationDemandeUneImage) {
     io.MouseDown[0] = false;
     const Cadre cadre = banc.image(*app);
     ASSERT_TRUE(app->installation_en_cours());
-    ASSERT_TRUE(cadre.prochaine_image);
-    EXPECT_LE(cadre.prochaine_image->count(), 100);
+    ASSERT_TRUE(cadre.prochain_releve);
+    EXPECT_LE(cadre.prochain_releve->count(), 100);
     faux.prendre_installation();
 }
 
