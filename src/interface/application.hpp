@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -182,6 +183,8 @@ struct Application {
     bool controle_au_clavier_ = false;
     bool echec_inventaire_ = false;             // la ligne d'erreur vient de l'inventaire
     std::optional<std::string> erreur_chemin_;  // la dernière vue par le contrôle du chemin
+    // Ce que le bas du panneau montrait : un changement l'amène à la vue.
+    std::tuple<bool, std::optional<std::string>, bool> bas_montre_;
     // Panneaux et dialogue.
     void dessiner_panneau(Cadre& cadre);
     void dessiner_formulaire(Cadre& cadre);

@@ -86,6 +86,8 @@ void Dessin::arret(ImGuiID id) {
     ImGui::SetFocusID(id, ImGui::GetCurrentWindow());
     GImGui->NavDisableHighlight = false;
     GImGui->NavDisableMouseHover = true;
+    // Notre Tab ne passe pas par la navigation d'ImGui, qui ferait défiler : on le fait ici.
+    ImGui::ScrollToItem(ImGuiScrollFlags_KeepVisibleEdgeY);
 }
 
 const Element* Enregistreur::trouver(std::string_view libelle) const {

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cfloat>
+#include <tuple>
 
 #include "imgui.h"
 #include "imgui_internal.h"
@@ -127,6 +128,13 @@ void Application::dessiner_lignes_du_bas() {
         dessin.texte("Clé Velmora installée et vérifiée. Tu peux maintenant l’éjecter.",
                      Style::fort, &couleur_accent);
         dessiner_ejection();
+    }
+    // Début ou fin d'une installation, nouveau message : le bas du panneau vient à la vue,
+    // même quand une longue liste de clés le repousse hors de la fenêtre.
+    auto bas = std::tuple(avancement.has_value(), erreur, installee);
+    if (bas != bas_montre_) {
+        ImGui::SetScrollHereY(1.0f);
+        bas_montre_ = std::move(bas);
     }
 }
 
