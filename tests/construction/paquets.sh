@@ -78,7 +78,7 @@ attendu="Image Velmora valide, 8388608 octets décompressés."
 
 # --- L'archive Windows ---
 x="$tmp/zip"
-python3 -m zipfile -e "$un/dist/paquets/$zip" "$x"
+/usr/bin/python3 -m zipfile -e "$un/dist/paquets/$zip" "$x"
 w="$x/velmora-usb-$version-windows-x64"
 (cd "$w" && sha256sum --quiet -c SHA256SUMS) || echec "SHA256SUMS de l’archive faux"
 for f in LISEZMOI.txt licences/COMPOSANTS.txt licences/imgui.txt licences/stb.txt \
@@ -87,9 +87,10 @@ for f in LISEZMOI.txt licences/COMPOSANTS.txt licences/imgui.txt licences/stb.tx
     [ -s "$w/$f" ] || echec "$f absent de l’archive"
 done
 grep -q "GCC RUNTIME LIBRARY EXCEPTION" "$w/licences/gcc.txt" || echec "exception de GCC absente"
+grep -q "Arev Fonts Copyright" "$w/licences/dejavu.txt" || echec "licence d’Arev absente"
 # Sorties lues en entier : grep -q fermerait le tube avant la fin (pipefail).
 grep -qx "$version" <<<"$(strings -el "$w/velmora-usb.exe")" || echec "version absente des ressources"
-fixe=$(python3 -c 'import struct, sys
+fixe=$(/usr/bin/python3 -c 'import struct, sys
 d = open(sys.argv[1], "rb").read()
 i = d.index(struct.pack("<I", 0xFEEF04BD))
 v = struct.unpack("<8H", d[i + 8 : i + 24])
