@@ -172,12 +172,7 @@ bool Lecteur::structure(std::string_view attendu, std::span<const Champ> champs,
         for (std::size_t i = 0; i < champs.size(); ++i) {
             bool present = false;
             if (!element_suivant(premier, present)) return false;
-            if (!present) {
-                // Un tableau plus court n'omet que des champs facultatifs de la fin.
-                for (std::size_t j = i; j < champs.size(); ++j)
-                    if (champs[j].requis) return longueur_invalide(i, attendu, champs.size());
-                break;
-            }
+            if (!present) return longueur_invalide(i, attendu, champs.size());
             if (!lire_champ(i)) return false;
         }
         return fin_tableau();

@@ -151,7 +151,7 @@ TEST(Evenement, Lecture) {
          R"({"Progression":{"libelle":"x","fraction":1.0,"octets":0}})", ""},
         {R"( {"Progression" : {"fraction":0.5,"autre":[1],"libelle":"é"}} )",
          R"({"Progression":{"libelle":"é","fraction":0.5,"octets":0}})", ""},
-        {R"({"Progression":["x",0.1]})",
+        {R"({"Progression":["x",0.1,0]})",
          R"({"Progression":{"libelle":"x","fraction":0.1,"octets":0}})", ""},
         // Les octets de l'étape, sous les deux formes.
         {R"({"Progression":{"libelle":"x","fraction":0.5,"octets":1073741824}})",
@@ -199,6 +199,10 @@ TEST(Evenement, Lecture) {
         {R"("Refuse")", "", "invalid type: unit variant, expected newtype variant"},
         {R"("Progression")", "", "invalid type: unit variant, expected struct variant"},
         {R"({"Progression":{"libelle":"x"}})", "", "missing field `fraction` at line 1 column 30"},
+        // La forme de tableau compte tous les champs, comme pour les autres enregistrements.
+        {R"({"Progression":["x",0.1]})", "",
+         "invalid length 2, expected struct variant Evenement::Progression with 3 elements at "
+         "line 1 column 24"},
         {R"({"Progression":["x"]})", "",
          "invalid length 1, expected struct variant Evenement::Progression with 3 elements at "
          "line 1 column 20"},
