@@ -185,6 +185,17 @@ est_actif() {
     awk -F'\t' -v l="$1" '{ sub(/\r$/, "") } $2 == l { print substr($7, 1, 1); exit }' \
         "$travail/disposition" 2>/dev/null | grep -q 1
 }
+# Une touche tenue 200 ms : ImGui 1.86 ne voit pas un appui et son relâchement venus dans la
+# même image. `appuyer ctrl a` : a pendant que Ctrl est tenu.
+appuyer() {
+    local modificateur=""
+    if [ $# -eq 2 ]; then modificateur="$1"; shift; xdotool keydown "$modificateur"; sleep 0.2; fi
+    xdotool keydown "$1"
+    sleep 0.2
+    xdotool keyup "$1"
+    sleep 0.2
+    if [ -n "$modificateur" ]; then xdotool keyup "$modificateur"; sleep 0.2; fi
+}
 # Le premier texte dont le libellé commence par $1, en couleur d'alerte.
 rect_debut() {
     awk -F'\t' -v l="$1" '{ sub(/\r$/, "") } index($2, l) == 1 { printf "%d %d %d %d\n", $3, $4, $5, $6; exit }' \
@@ -331,10 +342,11 @@ scenario() {
     nom="clavier-$pourcent"
     xdotool mousemove --window "$wid" $((ox + 2)) $((oy + 2))
     sleep 0.3
-    xdotool key --delay 150 Tab Tab Tab Tab
+    for _ in 1 2 3 4; do appuyer Tab; done
     if ! jusqua focus cadre_focus "$cle"; then echoue "pas de cadre de focus $accent sur la clé"; fi
     echo "ok focus-$pourcent : $image"
-    xdotool key --delay 150 Tab Return
+    appuyer Tab
+    appuyer Return
     sleep 0.5
     xdotool type --delay 40 "PhysicalDrive2"
     if ! jusqua clavier est_actif "Effacer et installer"; then
@@ -348,7 +360,7 @@ scenario() {
     fi
     sans_bleu
     echo "ok $nom : $image"
-    xdotool key Escape
+    appuyer Escape
     if ! jusqua echap dialogue_est parti; then echoue "dialogue encore là après Échap"; fi
     rm -f "$image"
 
@@ -415,7 +427,7 @@ scenario() {
         fi
         cliquer "Chemin de l’image .img.gz"
         sleep 0.3
-        xdotool key ctrl+a
+        appuyer ctrl a
         xdotool type --delay 20 "$faux_chemin"
         sleep 0.3
         cliquer "Préparer l’installation"
