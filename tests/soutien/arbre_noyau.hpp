@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "disques/noyau_linux.hpp"
+#include "disques/linux/noyau.hpp"
 #include "soutien/dossier_temporaire.hpp"
 
 namespace velmora::soutien {

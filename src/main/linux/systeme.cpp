@@ -1,0 +1,16 @@
+#include "main/systeme.hpp"
+#include "disques/linux/noyau.hpp"
+#include "elevation/linux/lanceur.hpp"
+#include "interface/linux/selecteur.hpp"
+#include "plateforme/processus.hpp"
+
+namespace velmora {
+
+// Le noyau pour les disques, pkexec pour les droits, zenity ou kdialog pour le sélecteur.
+Systeme systeme_par_defaut() {
+    static disques::SourceNoyau source;
+    return {source, plateforme::acces_systeme(), elevation::lanceur_linux(),
+            [] { return interface::choisir_image_linux(plateforme::dossiers_systeme_linux()); }};
+}
+
+}  // namespace velmora
