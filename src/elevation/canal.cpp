@@ -60,13 +60,6 @@ Resultat<Ligne> lire_ligne(LecteurLignes& lecteur, plateforme::Connexion& connex
     }
 }
 
-// À partir de la préparation, l'installateur a pu écrire sur la clé : il efface le début de la
-// clé avant le premier rapport d'écriture.
-bool touche_la_cle(std::string_view libelle) {
-    return libelle == "Préparation de la clé USB" || libelle == "Écriture de l’image" ||
-           libelle == "Relecture et vérification de la clé";
-}
-
 std::string texte_annulation(bool cle_touchee) {
     std::string texte(message_installation_annulee);
     if (cle_touchee) texte += suffixe_annulation_ecriture;
@@ -200,6 +193,13 @@ std::optional<EnAttente> examiner_en_attente(std::deque<EnAttente>& en_attente,
 }
 
 }  // namespace
+
+// À partir de la préparation, l'installateur a pu écrire sur la clé : il efface le début de la
+// clé avant le premier rapport d'écriture.
+bool touche_la_cle(std::string_view libelle) {
+    return libelle == "Préparation de la clé USB" || libelle == "Écriture de l’image" ||
+           libelle == "Relecture et vérification de la clé";
+}
 
 Horloge& horloge_systeme() {
     static HorlogeSysteme horloge;

@@ -32,6 +32,8 @@ inline constexpr std::string_view message_delai_expire =
 inline constexpr std::string_view message_installation_annulee = "Installation annulée.";
 inline constexpr std::string_view suffixe_annulation_ecriture =
     " La clé a pu être partiellement écrite.";
+// Une progression de ce libellé dit que l'installateur a pu écrire sur la clé.
+bool touche_la_cle(std::string_view libelle);
 // Déjà administrateur : l'installateur, lancé directement, a fini avant de se connecter.
 inline constexpr std::string_view message_installateur_arrete =
     "L’installateur s’est arrêté avant de se connecter.";

@@ -5,6 +5,8 @@
 #include <thread>
 #include <type_traits>
 
+#include "elevation/elevation.hpp"
+
 namespace velmora::interface {
 
 namespace {
@@ -19,6 +21,13 @@ constexpr std::string_view selecteur_interrompu =
 constexpr std::string_view installation_interrompue =
     "Le suivi de l’installation s’est arrêté sans résultat final. La clé a pu être "
     "partiellement écrite.";
+
+constexpr std::string_view ejection_interrompue =
+    "L’éjection s’est arrêtée sans résultat. Retire la clé une fois son voyant éteint.";
+// Ajouté au refus quand l'arrêt a eu lieu pendant l'écriture : l'installateur efface alors
+// les tables de partitions avant de rendre la main.
+constexpr std::string_view suite_arret_ecriture =
+    " Elle reste sans table de partitions : relance l’installation avant de t’en servir.";
 
 std::string fil_impossible(std::string_view tache, const std::system_error& e) {
     return "Impossible de lancer " + std::string(tache) + " (" + e.what() + ").";
@@ -70,6 +79,17 @@ void Reveil::eteindre() {
 Application::Application(Taches t, std::shared_ptr<Reveil> r, std::string chemin_initial)
     : chemin_image(std::move(chemin_initial)), taches(std::move(t)), reveil(std::move(r)) {
     lancer_inventaire();
+    if (taches.surveillance)
+        surveillance_ = taches.surveillance([vu = branchement_vu_, r = reveil] {
+            vu->store(true);
+            if (r) r->reveiller();
+        });
+}
+
+Application::~Application() {
+    surveillance_.reset();
+    // Une installation encore suivie ne doit pas survivre à la fenêtre.
+    if (annulation_) annulation_->demander();
 }
 
 void Application::effacer_selection() {
@@ -134,14 +154,36 @@ void Application::prendre_evenements() {
             installee = true;
         } else {
             erreur = std::get<installateur::Refuse>(*e).message;
+            if (arret_demande && erreur->starts_with(elevation::message_installation_annulee) &&
+                erreur->ends_with(elevation::suffixe_annulation_ecriture))
+                *erreur += suite_arret_ecriture;
         }
         break;
     }
     if (installee || erreur) {
-        if (erreur) echec_installation_ = avancement ? avancement->second : 0.0f;
+        if (erreur) {
+            echec_installation_ = avancement ? avancement->second : 0.0f;
+            cle_installee.reset();
+        }
         evenements.reset();
         avancement.reset();
+        annulation_.reset();
+        arret_ouvert = arret_demande = fermeture_en_attente_ = false;
     }
+}
+
+void Application::prendre_ejection() {
+    if (!ejection) return;
+    std::optional<ResultatEjection> r;
+    const auto etat = ejection->prendre(r);
+    if (etat == EtatPrise::vide) return;
+    ejection.reset();
+    if (etat == EtatPrise::ferme)
+        erreur = std::string(ejection_interrompue);
+    else if (!r->ok())
+        erreur = r->message();
+    else
+        ejection_faite = r->valeur();
 }
 
 void Application::prendre_depot(Cadre& cadre) {
@@ -156,14 +198,18 @@ void Application::mettre_a_jour(Cadre& cadre) {
     dessin.debut_image();
     prendre_inventaire();
     prendre_selecteur();
+    const bool en_cours = installation_en_cours();
     prendre_evenements();
-    if (cadre.fermeture_demandee && installation_en_cours()) cadre.fermeture_annulee = true;
+    prendre_ejection();
+    suivre_fermeture(cadre, en_cours && !installation_en_cours());
+    suivre_branchements(cadre);
     prendre_depot(cadre);
     dessiner_panneau(cadre);
     if (confirmation_ouverte && selection) {
         const disques::Disque copie = *selection;
         dessiner_confirmation(copie);
     }
+    if (arret_ouvert && installation_en_cours()) dessiner_arret();
     // La tâche d'installation ne réveille jamais la fenêtre : on y retourne toutes les 100 ms.
     // Demandé après le dessin, qui a pu lancer l'installation dans cette image.
     if (installation_en_cours()) cadre.image_dans(std::chrono::milliseconds(100));
@@ -189,6 +235,7 @@ Instantane Application::instantane() const {
     return {inventaire.has_value(),
             selecteur.has_value(),
             evenements.has_value(),
+            ejection.has_value(),
             chemin_image,
             liste_disques,
             texte_confirmation,
@@ -196,7 +243,10 @@ Instantane Application::instantane() const {
             avancement,
             erreur,
             confirmation_ouverte,
-            installee};
+            installee,
+            arret_ouvert,
+            arret_demande,
+            ejection_faite};
 }
 
 void Application::lancer_inventaire() {
@@ -208,22 +258,37 @@ void Application::lancer_selecteur() {
     selecteur = lancer_tache(taches, taches.selecteur, reveil, "le sélecteur de fichiers", erreur);
 }
 
+void Application::lancer_ejection() {
+    if (!cle_installee || ejection || !taches.ejection) return;
+    erreur.reset();
+    ejection = lancer_tache(taches,
+                            std::function<ResultatEjection()>(
+                                [f = taches.ejection, d = *cle_installee] { return f(d); }),
+                            reveil, "l’éjection de la clé", erreur);
+}
+
 void Application::lancer_installation(const disques::Disque& disque) {
     auto [emetteur, recepteur] = creer_file_messages<Evenement>();
     confirmation_ouverte = false;
     installee = false;
     erreur.reset();
+    ejection_faite.reset();
+    auto annulation = std::make_shared<Annulation>();
     try {
         taches.demarrer_fil([f = taches.installation, chemin = depuis_utf8(chemin_image), disque,
-                             confirmation = texte_confirmation,
-                             tx = std::move(emetteur)]() mutable {
-            sans_exception([&] { f(std::move(chemin), disque, confirmation, std::move(tx)); });
+                             confirmation = texte_confirmation, tx = std::move(emetteur),
+                             annulation]() mutable {
+            sans_exception([&] {
+                f(std::move(chemin), disque, confirmation, std::move(tx), std::move(annulation));
+            });
         });
     } catch (const std::system_error& e) {
         erreur = fil_impossible("l’installation", e);
         return;
     }
     evenements.emplace(std::move(recepteur));
+    annulation_ = std::move(annulation);
+    cle_installee = disque;
     avancement = std::pair(std::string(attente_droits), 0.0f);
     temps_restant.oublier();
 }

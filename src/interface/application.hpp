@@ -1,6 +1,7 @@
 // L'état de la fenêtre, sa mise à jour à chaque image et ses trois tâches de fond.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "commun/annulation.hpp"
 #include "commun/file_messages.hpp"
 #include "commun/resultat.hpp"
 #include "commun/texte.hpp"
@@ -19,20 +21,28 @@
 #include "installateur/demande.hpp"
 #include "interface/dessin.hpp"
 #include "interface/temps_restant.hpp"
+#include "plateforme/branchements.hpp"
 #include "plateforme/bureau.hpp"
 
 namespace velmora::interface {
 
 using ResultatInventaire = Resultat<std::vector<disques::Disque>>;
 using ResultatSelecteur = Resultat<std::optional<std::string>>;
+using ResultatEjection = Resultat<std::string>;  // le texte à montrer une fois la clé éjectée
 
 // Les opérations lentes que lancent les tâches ; les tests y mettent des faux.
 struct Taches {
     std::function<ResultatInventaire()> inventaire;
     std::function<ResultatSelecteur()> selecteur;
+    // L'annulation levée par la fenêtre arrête l'installation et en fait le refus final.
     std::function<void(ChaineSysteme, disques::Disque, std::string,
-                       Emetteur<installateur::Evenement>)>
+                       Emetteur<installateur::Evenement>, PartAnnulation)>
         installation;
+    std::function<ResultatEjection(disques::Disque)> ejection;
+    // Appelle `signaler`, depuis n'importe quel fil, quand un disque arrive ou part ; vide ou
+    // nul : la liste ne change qu'avec « Actualiser ».
+    std::function<std::unique_ptr<plateforme::SurveillanceDisques>(std::function<void()>)>
+        surveillance;
     // Démarre un fil détaché ; lève std::system_error quand le système refuse.
     std::function<void(std::function<void()>)> demarrer_fil = [](std::function<void()> corps) {
         std::thread(std::move(corps)).detach();
@@ -61,6 +71,7 @@ struct Cadre {
     std::vector<std::optional<ChaineSysteme>> fichiers_deposes;  // vide : pas de chemin
     // En sortie : fermeture annulée, et délai avant la prochaine image s'il en faut une.
     bool fermeture_annulee = false;
+    bool fermer = false;  // la fenêtre se ferme d'elle-même (fermeture confirmée, arrêt fini)
     std::optional<std::chrono::milliseconds> prochaine_image;
     void image_dans(std::chrono::milliseconds delai) {
         if (!prochaine_image || delai < *prochaine_image) prochaine_image = delai;
@@ -69,7 +80,7 @@ struct Cadre {
 
 // Ce que l'écran montre de l'état : deux instantanés égaux donnent la même image.
 struct Instantane {
-    bool inventaire = false, selecteur = false, evenements = false;
+    bool inventaire = false, selecteur = false, evenements = false, ejection = false;
     std::string chemin_image;
     std::vector<disques::Disque> liste_disques;
     std::string texte_confirmation;
@@ -77,6 +88,8 @@ struct Instantane {
     std::optional<std::pair<std::string, float>> avancement;
     std::optional<std::string> erreur;
     bool confirmation_ouverte = false, installee = false;
+    bool arret_ouvert = false, arret_demande = false;
+    std::optional<std::string> ejection_faite;
     bool operator==(const Instantane&) const = default;
 };
 
@@ -94,6 +107,12 @@ struct Application {
     std::optional<std::string> erreur;
     bool confirmation_ouverte = false;
     bool installee = false;
+    // « Arrêter l'installation ? » ouvert, et arrêt demandé à la tâche.
+    bool arret_ouvert = false;
+    bool arret_demande = false;
+    std::optional<Recepteur<ResultatEjection>> ejection;
+    std::optional<std::string> ejection_faite;  // le texte de l'éjection réussie
+    std::optional<disques::Disque> cle_installee;
 
     Taches taches;
     std::shared_ptr<Reveil> reveil;
@@ -114,23 +133,45 @@ struct Application {
     void lancer_inventaire();
     void lancer_selecteur();
     void lancer_installation(const disques::Disque& disque);
+    void lancer_ejection();
+    // « Annuler » près de la barre : tout de suite tant que la clé n'est pas touchée, sinon
+    // après confirmation.
+    void demander_arret();
+    void arreter_installation();
+    bool ecriture_commencee() const;
+    ~Application();
+
+    // Un disque arrivé ou parti relance l'inventaire une fois la rafale passée.
+    static constexpr std::chrono::milliseconds delai_rebond{700};
 
   private:
     void prendre_inventaire();
     void prendre_selecteur();
     void prendre_evenements();
     void prendre_depot(Cadre& cadre);
+    void prendre_ejection();
+    void suivre_branchements(Cadre& cadre);
+    void suivre_fermeture(Cadre& cadre, bool fin_installation);
+    PartAnnulation annulation_;
+    bool fermer_apres_arret_ = false, fermeture_en_attente_ = false;
+    std::shared_ptr<std::atomic<bool>> branchement_vu_ = std::make_shared<std::atomic<bool>>(false);
+    std::optional<Instant> dernier_branchement_;
+    std::unique_ptr<plateforme::SurveillanceDisques> surveillance_;
     void effacer_selection();
     void suivre_barre_des_taches();
     using EtatBarre = std::pair<plateforme::EtatBarreDesTaches, float>;
     std::optional<EtatBarre> barre_montree_;
     std::optional<float> echec_installation_;  // la fraction atteinte quand elle a échoué
+    bool champ_a_focaliser_ = false;           // dialogue ouvert au clavier
     // Panneaux et dialogue.
     void dessiner_panneau(Cadre& cadre);
     void dessiner_formulaire(Cadre& cadre);
     void dessiner_liste(Cadre& cadre);
     void dessiner_lignes_du_bas();
     void dessiner_confirmation(const disques::Disque& disque);
+    void dessiner_arret();
+    void dessiner_avancement();
+    void dessiner_ejection();
 };
 
 // Thème sombre, couleurs, espacements ; à appliquer une fois.

@@ -237,7 +237,7 @@ bool une_image(GLFWwindow* fenetre, Application& app, const Rendu& rendu, const 
 
     prochaine = cadre.prochaine_image;
     if (cadre.fermeture_annulee) glfwSetWindowShouldClose(fenetre, GLFW_FALSE);
-    return cadre.fermeture_demandee && !cadre.fermeture_annulee;
+    return (cadre.fermeture_demandee && !cadre.fermeture_annulee) || cadre.fermer;
 }
 
 // Ce qu'ImGui garde d'une image à l'autre et qui change ce qu'elle dessine.

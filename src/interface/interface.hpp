@@ -7,6 +7,7 @@
 
 #include "commun/resultat.hpp"
 #include "disques/disques.hpp"
+#include "disques/ejection.hpp"
 #include "elevation/elevation.hpp"
 
 namespace velmora::interface {
@@ -15,11 +16,12 @@ namespace velmora::interface {
 // ne peut pas s'ouvrir. Bloque jusqu'à la fermeture du dialogue.
 using Selecteur = std::function<Resultat<std::optional<std::string>>()>;
 
-// Ce que la fenêtre demande au système : l'inventaire, le sélecteur, le lanceur.
+// Ce que la fenêtre demande au système : l'inventaire, le sélecteur, le lanceur, l'éjection.
 struct PartiesSysteme {
     disques::SourceDisques& source;
     Selecteur selecteur;
     elevation::Lanceur lanceur;
+    disques::Ejection ejection;
 };
 
 // Ouvre la fenêtre et rend la main quand elle est fermée.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "disques/disques.hpp"
+#include "disques/ejection.hpp"
 #include "elevation/elevation.hpp"
 #include "interface/interface.hpp"
 #include "plateforme/volumes.hpp"
@@ -14,6 +15,7 @@ struct Systeme {
     plateforme::AccesPeripheriques& acces;
     elevation::Lanceur lanceur;
     interface::Selecteur selecteur;
+    disques::Ejection ejection;
 };
 
 Systeme systeme_par_defaut();

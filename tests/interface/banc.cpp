@@ -24,10 +24,10 @@ Taches Faux::taches() {
     t.selecteur = [g = selecteur] { return g->attendre(); };
     t.installation = [v = verrou, s = signal, slot = installation](
                          ChaineSysteme chemin, disques::Disque d, std::string confirmation,
-                         Emetteur<installateur::Evenement> e) {
+                         Emetteur<installateur::Evenement> e, PartAnnulation a) {
         std::lock_guard g(*v);
-        *slot =
-            Installation{std::move(chemin), std::move(d), std::move(confirmation), std::move(e)};
+        *slot = Installation{std::move(chemin), std::move(d), std::move(confirmation), std::move(e),
+                             std::move(a)};
         s->notify_all();
     };
     return t;

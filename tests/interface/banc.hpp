@@ -68,6 +68,7 @@ struct Installation {
     disques::Disque disque;
     std::string confirmation;
     std::optional<Emetteur<installateur::Evenement>> evenements;
+    PartAnnulation annulation;
 };
 
 struct Faux {

@@ -5,10 +5,14 @@
 // cliquer et où regarder.
 // L'installation factice n° N envoie une progression à 42 %, attend le fichier DOSSIER/suite-N,
 // puis se termine par un refus (N impair) ou un succès (N pair).
+// Avec VELMORA_ESSAI_PROGRESSION dans l'environnement (banc de la fenêtre), l'installation part
+// seule sur la première clé dès la liste reçue et avance d'un pour cent toutes les 300 ms,
+// comme une écriture d'environ 1 Go sur une clé à 30 Mo/s.
 // Usage : velmora-essai-fenetre DOSSIER
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -24,14 +28,25 @@ using namespace velmora;
 using namespace velmora::interface;
 namespace fs = std::filesystem;
 
+const bool progression_continue = std::getenv("VELMORA_ESSAI_PROGRESSION") != nullptr;
+
+// Avance sans fin, jusqu'à ce que la fenêtre soit fermée.
+void progresser(Emetteur<installateur::Evenement>& e) {
+    for (int i = 0;; i = (i + 1) % 100) {
+        e.envoyer(installateur::Progression{"Écriture de l’image", static_cast<float>(i) / 100});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+}
+
 Taches taches(const fs::path& dossier) {
     Taches t;
     t.inventaire = [] { return disques::lister_disques(); };
     t.selecteur = [] { return ResultatSelecteur(std::optional<std::string>()); };
     auto compte = std::make_shared<std::atomic<int>>(0);
     t.installation = [dossier, compte](ChaineSysteme, disques::Disque, std::string,
-                                       Emetteur<installateur::Evenement> e) {
+                                       Emetteur<installateur::Evenement> e, PartAnnulation) {
         const int n = ++*compte;
+        if (progression_continue) progresser(e);
         e.envoyer(installateur::Progression{"Écriture de l’image sur la clé", 0.42f});
         const fs::path suite = dossier / ("suite-" + std::to_string(n));
         while (!fs::exists(suite)) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -71,6 +86,12 @@ class Observateur {
     explicit Observateur(fs::path dossier) : dossier_(std::move(dossier)) {}
 
     void operator()(Application& app, Cadre&) {
+        if (progression_continue && !lance_ && !app.liste_disques.empty()) {
+            lance_ = true;
+            app.selection = app.liste_disques.front();
+            app.texte_confirmation = app.selection->identifiant;
+            app.lancer_installation(*app.selection);
+        }
         if (app.dessin.enregistreur) ecrire(app);
         enregistreur_.elements.clear();
         app.dessin.enregistreur = &enregistreur_;
@@ -94,6 +115,7 @@ class Observateur {
 
     fs::path dossier_;
     Enregistreur enregistreur_;
+    bool lance_ = false;
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "main/systeme.hpp"
+#include "disques/linux/ejection.hpp"
 #include "disques/linux/noyau.hpp"
 #include "elevation/linux/lanceur.hpp"
 #include "interface/linux/selecteur.hpp"
@@ -6,11 +7,13 @@
 
 namespace velmora {
 
-// Le noyau pour les disques, pkexec pour les droits, zenity ou kdialog pour le sélecteur.
+// Le noyau pour les disques, pkexec pour les droits, zenity ou kdialog pour le sélecteur,
+// udisks2 pour l'éjection.
 Systeme systeme_par_defaut() {
     static disques::SourceNoyau source;
     return {source, plateforme::acces_systeme(), elevation::lanceur_linux(),
-            [] { return interface::choisir_image_linux(plateforme::dossiers_systeme_linux()); }};
+            [] { return interface::choisir_image_linux(plateforme::dossiers_systeme_linux()); },
+            [](const disques::Disque& d) { return disques::ejecter_cle_linux(d); }};
 }
 
 }  // namespace velmora
