@@ -17,11 +17,12 @@ function(velmora_tests nom)
     cmake_parse_arguments(T "" "" "LIENS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
     # Les parties du noyau Linux (faux arbres, faux programmes en shell) n'existent pas sous
-    # Windows ; les parties PowerShell sont essayées partout, contre le faux powershell.exe.
+    # Windows ; les parties PowerShell sont essayées partout, contre le faux powershell.exe. Ce
+    # qui ne parle qu'au système Windows lui-même (ses codes d'erreur, son accès aux disques)
+    # n'existe que là.
     if(WIN32)
         list(FILTER sources EXCLUDE REGEX "_linux_test\\.cpp$")
     else()
-        # Ce qui ne parle qu'au système Windows lui-même (plateforme/windows).
         list(FILTER sources EXCLUDE REGEX "_windows_test\\.cpp$")
     endif()
     add_executable(${nom} ${sources})

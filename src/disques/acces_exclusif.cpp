@@ -2,6 +2,7 @@
 #include <string>
 
 #include "disques/disques.hpp"
+#include "plateforme/erreurs.hpp"
 #include "plateforme/volumes.hpp"
 
 namespace velmora::disques {
@@ -15,9 +16,9 @@ Resultat<std::unique_ptr<plateforme::Volume>> prendre_volume(SourceDisques& sour
     auto chemin = source.chemin_volume(nom);
     if (!chemin) return chemin.echec();
     auto volume = acces.ouvrir_volume(*chemin);
-    if (!volume) return volume.echec();
+    if (!volume) return source.refus_ouverture_volume(nom, volume.echec());
     if (auto r = verrouiller_patiemment(acces, **volume); !r) return r.echec();
-    if (auto r = acces.demonter(**volume); !r) return r.echec();
+    if (auto r = acces.demonter(**volume); !r) return source.refus_demontage(nom, r.echec());
     return std::move(*volume);
 }
 
@@ -49,6 +50,11 @@ Succes verrouiller_patiemment(plateforme::AccesPeripheriques& acces, plateforme:
     }
     if (!r) return echec(r.message() + std::string(conseil_verrou));
     return {};
+}
+
+Echec conseiller_si_occupe(Echec e) {
+    if (plateforme::code_occupe(e.code_systeme)) e.message += conseil_verrou;
+    return e;
 }
 
 AccesExclusif& AccesExclusif::operator=(AccesExclusif&& autre) noexcept {
@@ -92,7 +98,7 @@ Resultat<AccesExclusif> ouvrir_cle_exclusive(const Disque& disque, SourceDisques
     }
     if (auto r = verifier(disque); !r) return r.echec();
     auto ouvert = acces.ouvrir_disque(*brut);
-    if (!ouvert) return ouvert.echec();
+    if (!ouvert) return source.refus_disque(disque, ouvert.echec());
     pris.disque_physique = std::move(*ouvert);
     if (auto r = verifier(disque); !r) return r.echec();
     return pris;

@@ -28,6 +28,12 @@ class SourceDisques {
     virtual Resultat<std::vector<std::string>> volumes(const Disque& disque) = 0;
     // Le chemin qui ouvre l'un de ces volumes ; un nom qui n'en est pas un est refusé.
     virtual Resultat<ChaineSysteme> chemin_volume(std::string_view volume) = 0;
+    // Les refus du système pendant la prise, dits de façon que l'utilisateur puisse les suivre :
+    // un volume qui ne s'ouvre pas, un volume qui ne se démonte pas, le disque brut qui ne
+    // s'ouvre pas. Tels quels si la source n'en dit pas plus.
+    virtual Echec refus_ouverture_volume(std::string_view /*volume*/, Echec refus) { return refus; }
+    virtual Echec refus_demontage(std::string_view /*volume*/, Echec refus) { return refus; }
+    virtual Echec refus_disque(const Disque& /*disque*/, Echec refus) { return refus; }
 };
 
 // Les volumes verrouillés et démontés, puis le disque brut. Le détruire ferme tout, le disque
@@ -58,6 +64,9 @@ inline constexpr std::chrono::milliseconds intervalle_verrou{250};
 // Ajouté au texte du système quand le verrou est refusé jusqu'au bout.
 inline constexpr std::string_view conseil_verrou =
     " Ferme les fenêtres et les programmes qui utilisent la clé, puis recommence.";
+// Un volume ou le disque brut qu'un autre programme tient sans le partager : le conseil suit
+// le texte du système. Tout autre échec reste tel quel.
+Echec conseiller_si_occupe(Echec e);
 // Le verrou d'un volume ouvert, redemandé ainsi ; le refus final garde le texte du système
 // suivi du conseil.
 Succes verrouiller_patiemment(plateforme::AccesPeripheriques& acces, plateforme::Volume& volume);

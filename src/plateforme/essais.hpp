@@ -16,7 +16,8 @@ namespace velmora::plateforme {
 
 // Codes du système pour quelques cas que les tests provoquent.
 std::uint32_t code_fichier_absent();
-std::uint32_t code_disque_plein();  // ENOSPC, ERROR_DISK_FULL
+std::uint32_t code_disque_plein();    // ENOSPC, ERROR_DISK_FULL
+std::uint32_t code_partage_refuse();  // EBUSY, ERROR_SHARING_VIOLATION
 
 // Tests seulement, avant tout fil : la console que croit avoir commande_powershell (rien : la
 // vraie), et un témoin qui voit chaque commande qu'executer_programme ou demarrer_programme

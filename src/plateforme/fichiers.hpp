@@ -38,6 +38,8 @@ class Fichier final : public Peripherique {
     // IOCTL_DISK_UPDATE_PROPERTIES sous Windows ; rien sous Linux, où le disque brut n'est pas
     // un Fichier.
     Succes actualiser_partitions() override;
+    // Windows : la dernière erreur de lecture, d'écriture ou de purge ; jamais sur POSIX.
+    bool support_disparu() override;
     Resultat<Metadonnees> metadonnees() const;
 
     struct Poignee;  // propre à chaque système

@@ -1,7 +1,10 @@
 // La prise exclusive d'une clé par les parties du noyau Linux : faux arbres et faux accès.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "disques/linux/noyau.hpp"
+#include "plateforme/erreurs.hpp"
 #include "soutien/arbre_noyau.hpp"
 #include "soutien/faux_peripheriques.hpp"
 
@@ -58,25 +61,39 @@ TEST(AccesExclusifLinux, DemonteLeDernierMonteDAbordPuisOuvreLeDisqueEntier) {
     EXPECT_EQ(acces.journal(), attendu);
 }
 
+// Un fichier ouvert sur une partition (EBUSY) : le point de montage est nommé, avec le conseil.
 TEST(AccesExclusifLinux, EchecsDansLOrdre) {
     struct Cas {
         std::string nom;
         std::string operation, chemin;
+        std::uint32_t code;
         std::string message;
         std::size_t appels;  // entrées du journal avant les fermetures
     };
+    const std::string conseil(conseil_verrou);
+    const auto occupe = plateforme::texte_erreur_systeme(EBUSY);
     const std::vector<Cas> cas = {
-        {"démontage occupé", "demonter", "/mnt/b", "Device or resource busy (os error 16)", 3},
-        {"second démontage", "demonter", "/mnt/a", "Device or resource busy (os error 16)", 6},
-        {"disque déjà ouvert", "ouvrir_disque", "/dev/sdb", "Device or resource busy (os error 16)",
-         7},
+        {"démontage occupé", "demonter", "/mnt/b", EBUSY,
+         "La partition montée sur /mnt/b est utilisée par un programme (" + occupe + ")." + conseil,
+         3},
+        {"second démontage", "demonter", "/mnt/a", EBUSY,
+         "La partition montée sur /mnt/a est utilisée par un programme (" + occupe + ")." + conseil,
+         6},
+        {"démontage refusé autrement", "demonter", "/mnt/b", EPERM,
+         "La partition montée sur /mnt/b n’a pas pu être démontée (" +
+             plateforme::texte_erreur_systeme(EPERM) + ").",
+         3},
+        {"disque déjà ouvert", "ouvrir_disque", "/dev/sdb", EBUSY,
+         "La clé /dev/sdb est utilisée par un programme (" + occupe + ")." + conseil, 7},
+        {"disque absent", "ouvrir_disque", "/dev/sdb", ENOENT,
+         plateforme::texte_erreur_systeme(ENOENT), 7},
     };
     for (const auto& c : cas) {
         Montage m;
         m.arbre.monter("8:17", "/mnt/a");
         m.arbre.monter("8:18", "/mnt/b");
         soutien::FauxAcces acces;
-        acces.faire_echouer(c.operation, c.chemin, c.message);
+        acces.faire_echouer_systeme(c.operation, c.chemin, c.code);
         int controles = 0;
         SourceNoyau source(m.arbre.racines());
         auto r = ouvrir_cle_exclusive(m.disque, source, acces, m.verification(controles));

@@ -223,6 +223,33 @@ TEST(AccesExclusif, PanneDUnePriseFermeCeQuiEtaitOuvert) {
     }
 }
 
+// Un volume ou le disque brut qu'un autre programme tient sans le partager : le conseil suit
+// le texte du système ; un autre refus reste tel quel.
+TEST(AccesExclusif, OuvertureRefuseeParUnAutreProgramme) {
+    struct Cas {
+        std::string operation, chemin;
+        std::uint32_t code;
+        bool conseil;
+    };
+    const std::vector<Cas> cas = {
+        {"ouvrir_volume", lecteur_e, plateforme::code_partage_refuse(), true},
+        {"ouvrir_disque", disque_brut, plateforme::code_partage_refuse(), true},
+        {"ouvrir_volume", lecteur_e, plateforme::code_fichier_absent(), false},
+        {"ouvrir_disque", disque_brut, plateforme::code_fichier_absent(), false},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.operation + " " + std::to_string(c.code));
+        ScenarioPowershell scenario({presente(), volumes({lecteur_e}), presente()});
+        FauxAcces acces;
+        acces.faire_echouer_systeme(c.operation, c.chemin, c.code);
+        const auto r = disques::ouvrir_cle_exclusive(cle, powershell, acces);
+        ASSERT_FALSE(r.ok());
+        const auto texte = plateforme::texte_erreur_systeme(c.code);
+        EXPECT_EQ(r.message(), c.conseil ? texte + std::string(disques::conseil_verrou) : texte);
+        EXPECT_EQ(acces.ouvertes(), 0u);
+    }
+}
+
 TEST(AccesExclusif, VerrouAccordeAvantLaFinDeLaPatience) {
     // Refusé `refus` fois, puis accordé ; 21 demandes au plus (5 s en 250 ms).
     struct Cas {

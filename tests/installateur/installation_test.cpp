@@ -316,6 +316,36 @@ TEST_F(Installation, RelectureEnEchecLaisseUneCleSansTable) {
     EXPECT_EQ(acces.ouvertes(), 0u);
 }
 
+// Une clé arrachée pendant l'écriture ou la relecture : le refus le dit, suivi du rappel que
+// la clé a pu être partiellement écrite ; tout est fermé avant.
+TEST_F(Installation, CleRetireeDite) {
+    struct Cas {
+        const char* nom;
+        soutien::Pannes pannes;
+        std::string_view message;
+    };
+    soutien::Pannes ecriture, relecture;
+    ecriture.retrait_muet = true;
+    ecriture.retrait_a = 3;
+    relecture.code_retrait = 5;
+    relecture.retrait_en_lecture_a = archive.image.size() / 2;
+    for (const Cas& c :
+         {Cas{"pendant l'écriture", ecriture, image::message_retiree_ecriture},
+          Cas{"pendant la relecture", relecture, image::message_retiree_relecture}}) {
+        SCOPED_TRACE(c.nom);
+        soutien::ScenarioPowershell scenario(reponses_completes(cle_type()));
+        acces.utiliser_memoire(taille_cle);
+        acces.utiliser_pannes(c.pannes);
+        const auto d = installer(demande(), acces);
+        EXPECT_TRUE(d.installateur) << d.installateur.message();
+        ASSERT_FALSE(d.evenements.empty());
+        const auto* refus = std::get_if<Refuse>(&d.evenements.back());
+        ASSERT_NE(refus, nullptr);
+        EXPECT_EQ(refus->message, std::string(c.message) + std::string(suffixe_ecriture_partielle));
+        EXPECT_EQ(acces.ouvertes(), 0u);
+    }
+}
+
 TEST_F(Installation, VerrouRefuseTroisFoisPuisAccorde) {
     // Un explorateur ouvert sur la clé, refermé pendant l'attente : l'installation continue.
     soutien::ScenarioPowershell scenario(reponses_completes(cle_type()));

@@ -47,6 +47,9 @@ class SourceNoyau final : public SourceDisques {
     Resultat<ChaineSysteme> chemin_disque(const Disque& disque) override;
     Resultat<std::vector<std::string>> volumes(const Disque& disque) override;
     Resultat<ChaineSysteme> chemin_volume(std::string_view volume) override;
+    // La partition qui ne se démonte pas, ou la clé tenue par un programme, nommées.
+    Echec refus_demontage(std::string_view volume, Echec refus) override;
+    Echec refus_disque(const Disque& disque, Echec refus) override;
 
   private:
     RacinesNoyau racines_;

@@ -42,6 +42,9 @@ class SourcePowershell final : public SourceDisques {
     Resultat<ChaineSysteme> chemin_disque(const Disque& disque) override;
     Resultat<std::vector<std::string>> volumes(const Disque& disque) override;
     Resultat<ChaineSysteme> chemin_volume(std::string_view volume) override;
+    // Un volume ou le disque brut tenu par un autre programme : le conseil suit.
+    Echec refus_ouverture_volume(std::string_view volume, Echec refus) override;
+    Echec refus_disque(const Disque& disque, Echec refus) override;
 
   private:
     ReglagesInventaire reglages_;

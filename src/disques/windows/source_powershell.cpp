@@ -82,4 +82,12 @@ Resultat<ChaineSysteme> SourcePowershell::chemin_volume(std::string_view volume)
     return depuis_utf8(volume);
 }
 
+Echec SourcePowershell::refus_ouverture_volume(std::string_view, Echec refus) {
+    return conseiller_si_occupe(std::move(refus));
+}
+
+Echec SourcePowershell::refus_disque(const Disque&, Echec refus) {
+    return conseiller_si_occupe(std::move(refus));
+}
+
 }  // namespace velmora::disques

@@ -3,12 +3,14 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "plateforme/erreurs.hpp"
 #include "plateforme/linux/disque_aligne.hpp"
@@ -98,8 +100,23 @@ class DisqueAligne final : public Peripherique {
     }
 
     Succes vider() override {
-        if (::fsync(fd_) != 0) return echec(texte_derniere_erreur());
+        if (::fsync(fd_) != 0) return noter_echec();
         return {};
+    }
+
+    // Une clé arrachée garde ce descripteur ouvert : le noyau rend ENODEV, ENXIO ou ENOSPC, ou
+    // des lectures vides, sa capacité tombée à zéro et son entrée de /sys/dev/block partie.
+    bool support_disparu() override {
+        if (!bloc_) return false;
+        if (code_support_disparu(derniere_erreur_)) return true;
+        std::uint64_t octets = 0;
+        if (::ioctl(fd_, BLKGETSIZE64, &octets) != 0) return code_support_disparu(errno);
+        if (octets == 0) return true;
+        struct stat s {};
+        if (::fstat(fd_, &s) != 0) return false;
+        const auto entree = "/sys/dev/block/" + std::to_string(major(s.st_rdev)) + ":" +
+                            std::to_string(minor(s.st_rdev));
+        return ::access(entree.c_str(), F_OK) != 0 && errno == ENOENT;
     }
 
     // La clé est déjà complète et vérifiée : un refus du noyau ne change rien pour elle.
@@ -128,7 +145,7 @@ class DisqueAligne final : public Peripherique {
         for (;;) {
             const ssize_t r = ::pread(fd_, p, n, static_cast<off_t>(position));
             if (r >= 0) return static_cast<std::size_t>(r);
-            if (errno != EINTR) return echec(texte_derniere_erreur());
+            if (errno != EINTR) return noter_echec();
         }
     }
 
@@ -137,13 +154,22 @@ class DisqueAligne final : public Peripherique {
             const ssize_t r = ::pwrite(fd_, p, n, static_cast<off_t>(position));
             if (r >= 0) return static_cast<std::size_t>(r);
             // Au-delà de la fin du support : plus rien n'est accepté.
-            if (errno == ENOSPC) return std::size_t{0};
-            if (errno != EINTR) return echec(texte_derniere_erreur());
+            if (errno == ENOSPC) {
+                derniere_erreur_ = ENOSPC;
+                return std::size_t{0};
+            }
+            if (errno != EINTR) return noter_echec();
         }
+    }
+
+    Echec noter_echec() {
+        derniere_erreur_ = static_cast<std::uint32_t>(errno);
+        return echec_systeme(derniere_erreur_);
     }
 
     int fd_;
     bool bloc_;
+    std::uint32_t derniere_erreur_ = 0;  // celle de la dernière opération en échec
     std::uint64_t position_ = 0;
     std::unique_ptr<std::uint8_t, LibererAligne> relais_;
 };
@@ -172,9 +198,7 @@ class AccesNoyau final : public AccesPeripheriques {
         const auto& point = static_cast<PointDeMontage&>(volume).chemin;
         // Sans MNT_DETACH : un système de fichiers occupé reste monté et le dit. Sans suivre
         // de lien : seul ce point de montage-là est démonté.
-        if (::umount2(point.octets.c_str(), UMOUNT_NOFOLLOW) != 0) {
-            return echec(texte_derniere_erreur());
-        }
+        if (::umount2(point.octets.c_str(), UMOUNT_NOFOLLOW) != 0) return echec_derniere_erreur();
         return {};
     }
     Resultat<std::unique_ptr<Peripherique>> ouvrir_disque(const ChaineSysteme& chemin) override {
@@ -185,7 +209,7 @@ class AccesNoyau final : public AccesPeripheriques {
         if (::stat(chemin.octets.c_str(), &avant) != 0) return echec(texte_derniere_erreur());
         if (!S_ISBLK(avant.st_mode)) return echec("Chemin de disque Linux invalide.");
         const int fd = ::open(chemin.octets.c_str(), O_RDWR | O_EXCL | O_CLOEXEC | O_DIRECT);
-        if (fd < 0) return echec(texte_derniere_erreur());
+        if (fd < 0) return echec_derniere_erreur();
         struct stat s {};
         if (::fstat(fd, &s) != 0 || !S_ISBLK(s.st_mode)) {
             ::close(fd);
