@@ -230,8 +230,8 @@ TEST(Lancement, LeDelaiNeCourtPasPendantQuUnPairMontreSonNonce) {
 }
 
 // Quatre clients d'un autre compte inondent l'écoute pendant l'invite et après : le vrai
-// velmora-usb --interne est servi, et son refus est l'événement final montré (avant : « Les
-// droits administrateur n’ont pas été accordés… », l'installateur coincé dans la file).
+// velmora-usb --interne est servi, et son refus est l'événement final montré, pas « Les droits
+// administrateur n’ont pas été accordés… » d'un installateur resté dans la file d'attente.
 TEST(Lancement, DelugeDeQuatreClientsLeVraiInstallateurEstServi) {
     // Le consentement tarde : le déluge est en place quand l'installateur se connecte.
     soutien::ScenarioLancement scenario({{"elevation", "accorde", VELMORA_USB, "", 0, 1500}});

@@ -375,9 +375,9 @@ TEST_F(Installation, ActualisationDesPartitionsRefuseeSansEffet) {
     EXPECT_EQ(acces.ouvertes(), 0u);
 }
 
-// La fenêtre qui lâche après le nonce (elle le lit puis ferme ; elle refuse le pair, comme le
-// faisait l'ancien contrôle pour un installateur élevé sous un autre compte ; l'utilisateur
-// annule) : l'installateur ne prend pas la clé et sort comme après un envoi final raté.
+// La fenêtre qui lâche après le nonce (elle le lit puis ferme ; elle refuse le pair ;
+// l'utilisateur annule) : l'installateur ne prend pas la clé et sort comme après un envoi
+// final raté.
 TEST_F(Installation, FenetreQuiLacheApresLeNonceRienNEstTouche) {
     struct Cas {
         std::string nom;
