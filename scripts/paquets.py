@@ -11,6 +11,8 @@ import time
 import zipfile
 
 DOC = "/usr/share/doc"
+# Celle des trois polices intégrées dont la licence couvre les deux autres.
+POLICE_DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 
 # Paquet Debian d'un fichier venu du système → composant.
 COMPOSANTS_PAQUETS = {
@@ -141,8 +143,13 @@ def textes(composant, sources, paquets):
     if composant == "isal":
         return [("isa-l.txt", lire(unique(f"{sources}/libisal-*/LICENSE")))]
     if composant == "dejavu":
-        paquet = paquet_de("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
-        return [("dejavu.txt", lire(f"{DOC}/{paquet}/copyright"))]
+        # Le texte que portent les polices elles-mêmes : il nomme aussi les glyphes d'Arev,
+        # que la copyright Debian de fonts-dejavu-core omet.
+        from fontTools.ttLib import TTFont
+
+        police = TTFont(POLICE_DEJAVU)
+        nom = police["name"]
+        return [("dejavu.txt", nom.getDebugName(0).strip() + "\n\n" + nom.getDebugName(13).rstrip() + "\n")]
     if composant == "winpthreads":
         copyright_mingw = lire(f"{DOC}/{min(paquets['winpthreads'])}/copyright")
         return [("winpthreads.txt", paragraphes_dep5(copyright_mingw, "winpthreads"))]
@@ -165,6 +172,8 @@ def licences(args):
             # Jamais de chemin du clone ni du cache : le nom seul de ce qui n'est pas du système.
             affiche = fichier if fichier.startswith("/usr/") else os.path.basename(fichier)
             trouves.setdefault(c, set()).add(affiche)
+    if "dejavu" in trouves:
+        paquets["dejavu"] = {paquet_de(POLICE_DEJAVU)}
     if "mingw-w64" in paquets:
         paquets.setdefault("winpthreads", paquets["mingw-w64"])
 

@@ -19,6 +19,8 @@ fi
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct HEAD)
 export SOURCE_DATE_EPOCH
 export TZ=UTC LC_ALL=C.UTF-8
+# Le python3 de Debian, avec python3-fonttools et le zlib de la machine : pas un autre du PATH.
+python=/usr/bin/python3
 umask 022
 
 for preset in paquets-linux paquets-windows; do
@@ -48,12 +50,12 @@ z="$travail/$nom_zip"
 mkdir -p "$z"
 cp build/paquets-windows/velmora-usb.exe "$z/"
 sed "s/@VERSION@/$version/g" ressources/paquets/LISEZMOI.txt.in >"$z/LISEZMOI.txt"
-python3 scripts/paquets.py licences build/paquets-windows/velmora-usb.map .cache/sources \
+"$python" scripts/paquets.py licences build/paquets-windows/velmora-usb.map .cache/sources \
     "$z/licences"
 (cd "$z" && sha256sum velmora-usb.exe >SHA256SUMS)
 normaliser "$z"
 chmod 0755 "$z/velmora-usb.exe"
-python3 scripts/paquets.py zip "$z" "$nom_zip" "$SOURCE_DATE_EPOCH" "$dist/$nom_zip.zip"
+"$python" scripts/paquets.py zip "$z" "$nom_zip" "$SOURCE_DATE_EPOCH" "$dist/$nom_zip.zip"
 
 # --- Debian : l'installation de CMake sous /usr, puis les métadonnées du paquet ---
 d="$travail/deb"
@@ -81,7 +83,7 @@ dependances=$(cd "$travail/shlibs" && dpkg-shlibdeps -O "$d/usr/bin/velmora-usb"
 normaliser "$d"
 chmod 0755 "$d/usr/bin/velmora-usb"
 sed -e "s/@VERSION@/$version/" -e "s/@MAINTENEUR@/$mainteneur/" \
-    -e "s/@TAILLE@/$(python3 scripts/paquets.py taille-installee "$d")/" \
+    -e "s/@TAILLE@/$("$python" scripts/paquets.py taille-installee "$d")/" \
     -e "s/@DEPENDANCES@/$dependances, pkexec/" ressources/paquets/control.in >"$d/DEBIAN/control"
 (cd "$d" && find usr -type f | LC_ALL=C sort | xargs md5sum >DEBIAN/md5sums)
 normaliser "$d/DEBIAN"

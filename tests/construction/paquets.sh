@@ -68,6 +68,8 @@ deb=$(cd "$un/dist/paquets" && ls velmora-usb_*_amd64.deb)
 version="${deb#velmora-usb_}"
 version="${version%_amd64.deb}"
 [ "$zip" = "velmora-usb-$version-windows-x64.zip" ] || echec "versions différentes : $zip $deb"
+projet=$(sed -n 's/^project(velmora-usb VERSION \([0-9.]*\) .*/\1/p' "$un/CMakeLists.txt")
+[ "$version" = "$projet" ] || echec "version $version, projet CMake $projet"
 
 image="$tmp/image/velmora-amd64.img.gz"
 mkdir -p "$tmp/image"
@@ -76,7 +78,7 @@ attendu="Image Velmora valide, 8388608 octets décompressés."
 
 # --- L'archive Windows ---
 x="$tmp/zip"
-python3 -m zipfile -e "$un/dist/paquets/$zip" "$x"
+/usr/bin/python3 -m zipfile -e "$un/dist/paquets/$zip" "$x"
 w="$x/velmora-usb-$version-windows-x64"
 (cd "$w" && sha256sum --quiet -c SHA256SUMS) || echec "SHA256SUMS de l’archive faux"
 for f in LISEZMOI.txt licences/COMPOSANTS.txt licences/imgui.txt licences/stb.txt \
@@ -85,8 +87,15 @@ for f in LISEZMOI.txt licences/COMPOSANTS.txt licences/imgui.txt licences/stb.tx
     [ -s "$w/$f" ] || echec "$f absent de l’archive"
 done
 grep -q "GCC RUNTIME LIBRARY EXCEPTION" "$w/licences/gcc.txt" || echec "exception de GCC absente"
+grep -q "Arev Fonts Copyright" "$w/licences/dejavu.txt" || echec "licence d’Arev absente"
 # Sorties lues en entier : grep -q fermerait le tube avant la fin (pipefail).
 grep -qx "$version" <<<"$(strings -el "$w/velmora-usb.exe")" || echec "version absente des ressources"
+fixe=$(/usr/bin/python3 -c 'import struct, sys
+d = open(sys.argv[1], "rb").read()
+i = d.index(struct.pack("<I", 0xFEEF04BD))
+v = struct.unpack("<8H", d[i + 8 : i + 24])
+print(f"{v[1]}.{v[0]}.{v[3]}.{v[2]} {v[5]}.{v[4]}.{v[7]}.{v[6]}")' "$w/velmora-usb.exe")
+[ "$fixe" = "$version.0 $version.0" ] || echec "FILEVERSION et PRODUCTVERSION : $fixe"
 grep -q "^Time/Date.*1970" <<<"$(x86_64-w64-mingw32-objdump -p "$w/velmora-usb.exe")" ||
     echec "date dans l’en-tête PE"
 export WINEPREFIX="$tmp/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
