@@ -9,8 +9,8 @@
 #include <string>
 
 #include "image/image.hpp"
-#include "plateforme/essais.hpp"
 #include "plateforme/fichiers.hpp"
+#include "plateforme/linux/disque_aligne.hpp"
 
 namespace {
 // Octets lus depuis le support par ce processus (/proc/self/io de Linux ; 0 ailleurs).

@@ -1,9 +1,9 @@
-// La prise exclusive d'une clé par le moteur du noyau Linux : faux arbres et faux accès.
+// La prise exclusive d'une clé par les parties du noyau Linux : faux arbres et faux accès.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
-#include "disques/noyau_linux.hpp"
+#include "disques/linux/noyau.hpp"
 #include "plateforme/erreurs.hpp"
 #include "soutien/arbre_noyau.hpp"
 #include "soutien/faux_peripheriques.hpp"
@@ -44,8 +44,8 @@ TEST(AccesExclusifLinux, DemonteLeDernierMonteDAbordPuisOuvreLeDisqueEntier) {
     m.arbre.monter("8:17", "/mnt/lien");
     soutien::FauxAcces acces;
     int controles = 0;
-    auto r =
-        ouvrir_cle_exclusive_linux(m.disque, acces, m.verification(controles), m.arbre.racines());
+    SourceNoyau source(m.arbre.racines());
+    auto r = ouvrir_cle_exclusive(m.disque, source, acces, m.verification(controles));
     ASSERT_TRUE(r) << r.message();
     EXPECT_EQ(controles, 3);
     const Journal attendu = {"ouvrir_volume /mnt/lien",
@@ -95,8 +95,8 @@ TEST(AccesExclusifLinux, EchecsDansLOrdre) {
         soutien::FauxAcces acces;
         acces.faire_echouer_systeme(c.operation, c.chemin, c.code);
         int controles = 0;
-        auto r = ouvrir_cle_exclusive_linux(m.disque, acces, m.verification(controles),
-                                            m.arbre.racines());
+        SourceNoyau source(m.arbre.racines());
+        auto r = ouvrir_cle_exclusive(m.disque, source, acces, m.verification(controles));
         ASSERT_FALSE(r) << c.nom;
         EXPECT_EQ(r.message(), c.message) << c.nom;
         const auto journal = acces.journal();
@@ -129,7 +129,8 @@ TEST(AccesExclusifLinux, ControleDIdentite) {
         c.changer(d);
         soutien::FauxAcces acces;
         int controles = 0;
-        auto r = ouvrir_cle_exclusive_linux(d, acces, m.verification(controles), m.arbre.racines());
+        SourceNoyau source(m.arbre.racines());
+        auto r = ouvrir_cle_exclusive(d, source, acces, m.verification(controles));
         ASSERT_FALSE(r) << c.nom;
         EXPECT_EQ(r.message(), c.message) << c.nom;
         EXPECT_EQ(controles, 1) << c.nom;
@@ -140,8 +141,8 @@ TEST(AccesExclusifLinux, ControleDIdentite) {
     Disque d = m.disque;
     d.identifiant = "/dev/../tmp/x";
     soutien::FauxAcces acces;
-    auto r = ouvrir_cle_exclusive_linux(
-        d, acces, [](const Disque&) { return Succes{}; }, m.arbre.racines());
+    SourceNoyau source(m.arbre.racines());
+    auto r = ouvrir_cle_exclusive(d, source, acces, [](const Disque&) { return Succes{}; });
     ASSERT_FALSE(r);
     EXPECT_EQ(r.message(), "Chemin de disque Linux invalide.");
     EXPECT_TRUE(acces.journal().empty());
@@ -155,13 +156,8 @@ TEST(AccesExclusifLinux, SecteursDe4096OctetsRefuses) {
     const auto disques = lister_disques_linux(arbre.racines());
     ASSERT_TRUE(disques && disques->size() == 1);
     soutien::FauxAcces acces;
-    auto r = ouvrir_cle_exclusive_linux(
-        disques->at(0), acces,
-        [&](const Disque& x) {
-            return verifier_cle_selectionnee(x,
-                                             [&] { return lister_disques_linux(arbre.racines()); });
-        },
-        arbre.racines());
+    SourceNoyau source(arbre.racines());
+    auto r = ouvrir_cle_exclusive(disques->at(0), source, acces);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.message(), "Cette image nécessite une clé à secteurs logiques de 512 octets.");
     EXPECT_TRUE(acces.journal().empty());

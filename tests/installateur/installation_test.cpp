@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "disques/windows/powershell.hpp"
 #include "elevation/canal.hpp"
 #include "elevation/elevation.hpp"
 #include "image/image.hpp"
@@ -27,6 +28,9 @@ namespace velmora::installateur {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Les inventaires et les volumes du faux powershell.exe.
+disques::SourcePowershell powershell;
 
 const std::vector<std::string> cinq_libelles = {
     "Vérification SHA-256 de l’archive", "Lecture de l’image et de ses partitions",
@@ -113,7 +117,7 @@ Deroulement installer(Demande demande, plateforme::AccesPeripheriques& acces,
     });
     auto texte = encoder_demande(demande);
     EXPECT_TRUE(texte) << texte.message();
-    Deroulement d{executer_installateur(*texte, acces), std::nullopt, {}};
+    Deroulement d{executer_installateur(*texte, powershell, acces), std::nullopt, {}};
     fil.join();
     recueil.join();
     d.fenetre = fenetre;
@@ -410,7 +414,7 @@ TEST_F(Installation, FenetreQuiLacheApresLeNonceRienNEstTouche) {
                 std::this_thread::sleep_for(10ms);
             }
         });
-        Deroulement r{executer_installateur(*encoder_demande(d), a), std::nullopt, {}};
+        Deroulement r{executer_installateur(*encoder_demande(d), powershell, a), std::nullopt, {}};
         fenetre.join();
         EXPECT_EQ(recu, d.nonce + "\n");
         return r;
@@ -471,12 +475,13 @@ TEST_F(Installation, AnnuleePendantLEcritureArretAuBlocSuivant) {
     std::filesystem::resize_file(cle, seize_mio);
     const auto grande = cle_type(seize_mio);
     soutien::ScenarioPowershell scenario(reponses_completes(grande));
-    // Une clé lente (10 ms par écriture) : la fenêtre voit le premier rapport d'écriture
-    // longtemps avant la fin. Chaque écriture est notée depuis le fil de l'installateur.
+    // Une clé lente (100 ms par écriture, près de 2 s pour toute l'image) : la fenêtre voit le
+    // premier rapport d'écriture longtemps avant la fin, même sur une machine chargée. Chaque
+    // écriture est notée depuis le fil de l'installateur.
     std::mutex verrou;
     std::vector<std::uint64_t> ecritures;
     acces.apres_chaque_ecriture([&](std::uint64_t ecrits) {
-        std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(100ms);
         std::lock_guard v(verrou);
         ecritures.push_back(ecrits);
     });

@@ -79,7 +79,7 @@ echo "--lister dans l'invité :"
 sed 's/^/  /' <<<"$liste"
 
 if [ -z "$essai" ] || grep -q "^=== sans-essai-installation" "$travail/invite.txt"; then
-    echo "SAUTÉ : pas de velmora-essai-installation dans $construction (moteur Linux pas encore là) ;" \
+    echo "SAUTÉ : pas de velmora-essai-installation dans $construction (construction sans ce programme) ;" \
         "l'invité a démarré, vu ses disques et lancé --lister, rien d'autre n'est vérifié"
     [ $echec = 0 ] && exit 77 || exit 1
 fi
