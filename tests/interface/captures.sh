@@ -55,13 +55,16 @@ trap 'exit 130' INT TERM
 
 # Un écran libre, à nous seuls, à la résolution voulue : -dpi pour le serveur, Xft.dpi pour
 # les programmes (GLFW lit l'échelle là). -noreset garde la ressource entre deux clients.
+# Xvfb choisit lui-même un numéro libre (-displayfd) : deux tests lancés en même temps ne
+# prennent jamais le même écran.
 demarrer_ecran() {
-    local ppp="$1" n=90
-    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 2000x1500x24 -dpi "$ppp" -nolisten tcp -noreset >/dev/null 2>&1 &
+    local ppp="$1"
+    rm -f "$travail/ecran"
+    Xvfb -displayfd 3 -screen 0 2000x1500x24 -dpi "$ppp" -nolisten tcp -noreset \
+        3>"$travail/ecran" >/dev/null 2>&1 &
     xvfb=$!
-    for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-    export DISPLAY=":$n"
+    for _ in $(seq 100); do [ -s "$travail/ecran" ] && break; sleep 0.1; done
+    export DISPLAY=":$(head -n1 "$travail/ecran")"
     xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	$ppp"
 }
 
