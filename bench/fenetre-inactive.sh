@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Temps processeur de la fenêtre ouverte sous Xvfb, sur 10 secondes : inactive, puis pendant
-# la roue de l'inventaire (programme d'essai et faux powershell.exe de la construction).
+# Temps processeur de la fenêtre ouverte sous Xvfb, sur 10 secondes : inactive, pendant la roue
+# de l'inventaire, puis pendant une installation factice qui avance d'un pour cent toutes les
+# 300 ms (programme d'essai et faux powershell.exe de la construction).
 # Usage : bench/fenetre-inactive.sh [EXECUTABLE] [DUREE_S]
 # Par défaut build/linux/velmora-usb ; un .exe passe par Wine (cmake/wine.sh), et le
 # temps de wineserver est compté à part. Affiche des chiffres, ne juge rien.
@@ -89,6 +90,23 @@ if [ -x "$essai" ] || [ -f "$essai" ]; then
         export VELMORA_SCENARIO="$scenario/scenario"
         PATH="$(dirname "$faux"):$PATH" mesurer "roue" "$essai" "$scenario"
     fi
+    # Un scénario neuf : le faux powershell.exe compte ses appels dans son journal.
+    rm -rf "$scenario"
+    scenario="$(mktemp -d)"
+    : >"$scenario/vide"
+    echo "appel script=inventaire sortie=cles.json erreur=vide delai=0" >"$scenario/scenario"
+    [[ "$programme" == *.exe ]] && export VELMORA_SCENARIO="Z:$scenario/scenario" ||
+        export VELMORA_SCENARIO="$scenario/scenario"
+    cat >"$scenario/cles.json" <<'JSON'
+[{"Number":2,"FriendlyName":"SanDisk Ultra","Size":16008609792,"LogicalSectorSize":512,"Path":"usbstor#disk&ven_sandisk&prod_ultra#4c530001","UniqueId":"4C530001"}]
+JSON
+    export VELMORA_ESSAI_PROGRESSION=1
+    if [[ "$programme" == *.exe ]]; then
+        mesurer "progression" "$essai" "Z:$scenario"
+    else
+        PATH="$(dirname "$faux"):$PATH" mesurer "progression" "$essai" "$scenario"
+    fi
+    unset VELMORA_ESSAI_PROGRESSION
     rm -rf "$scenario"
 else
     echo "roue : $essai absent, non mesurée"

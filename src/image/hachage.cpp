@@ -13,12 +13,10 @@ std::vector<plateforme::TamponAligne> creer_tampons(std::size_t nombre, std::siz
 }
 }  // namespace
 
-HachageEnFond::HachageEnFond(std::size_t taille_tampon, plateforme::Peripherique* copie,
-                             std::size_t nombre)
+HachageEnFond::HachageEnFond(std::size_t taille_tampon, std::size_t nombre)
     : tampons_(creer_tampons(nombre, taille_tampon)),
       tailles_(tampons_.size()),
       occupes_(tampons_.size()),
-      copie_(copie),
       fil_([this] { boucle(); }) {}
 
 HachageEnFond::~HachageEnFond() {
@@ -51,17 +49,6 @@ bool HachageEnFond::libres() const {
     return std::none_of(occupes_.begin(), occupes_.end(), [](char o) { return o != 0; });
 }
 
-std::size_t HachageEnFond::termines(bool tout) {
-    std::unique_lock garde(verrou_);
-    if (tout) signal_.wait(garde, [this] { return file_.empty() && libres(); });
-    return termines_;
-}
-
-std::optional<std::string> HachageEnFond::erreur() {
-    std::lock_guard garde(verrou_);
-    return erreur_;
-}
-
 std::array<std::uint8_t, 32> HachageEnFond::finir() {
     std::unique_lock garde(verrou_);
     signal_.wait(garde, [this] { return file_.empty() && libres(); });
@@ -76,14 +63,9 @@ void HachageEnFond::boucle() {
         if (arret_) return;
         const std::size_t i = file_.front();
         file_.pop_front();
-        const bool ecrire = copie_ != nullptr && !erreur_;
         garde.unlock();
-        const auto bloc = tampons_[i].octets().first(tailles_[i]);
-        sha_.ajouter(bloc);
-        auto ecrit = ecrire ? plateforme::ecrire_tout(*copie_, bloc) : Succes{};
+        sha_.ajouter(tampons_[i].octets().first(tailles_[i]));
         garde.lock();
-        if (!ecrit) erreur_ = ecrit.message();
-        if (!erreur_) ++termines_;
         occupes_[i] = false;
         signal_.notify_all();
     }

@@ -9,9 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
-#include <optional>
 #include <span>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,10 +20,9 @@ namespace velmora::image {
 
 class HachageEnFond {
   public:
-    // Avec `copie` : chaque bloc haché y est aussi écrit, sur le même fil. `nombre` tampons
-    // tournent ; tampon() rend celui du bloc confié `nombre` appels plus tôt, fini.
-    explicit HachageEnFond(std::size_t taille_tampon, plateforme::Peripherique* copie = nullptr,
-                           std::size_t nombre = 2);
+    // `nombre` tampons tournent ; tampon() rend celui du bloc confié `nombre` appels plus
+    // tôt, fini.
+    explicit HachageEnFond(std::size_t taille_tampon, std::size_t nombre = 2);
     ~HachageEnFond();  // attend le fil, même sans finir()
     HachageEnFond(const HachageEnFond&) = delete;
     HachageEnFond& operator=(const HachageEnFond&) = delete;
@@ -36,10 +33,6 @@ class HachageEnFond {
     void hacher(std::size_t n);
     // Attend les blocs confiés et rend l'empreinte de l'ensemble.
     std::array<std::uint8_t, 32> finir();
-    // Les blocs déjà hachés (et écrits), sans attendre ; avec `tout`, après les avoir
-    // tous attendus. Une écriture en échec arrête le compte : son texte est dans erreur().
-    std::size_t termines(bool tout);
-    std::optional<std::string> erreur();
 
   private:
     void boucle();
@@ -54,9 +47,6 @@ class HachageEnFond {
     std::mutex verrou_;
     std::condition_variable signal_;
     plateforme::Sha256 sha_;
-    plateforme::Peripherique* copie_;
-    std::size_t termines_ = 0;
-    std::optional<std::string> erreur_;
     std::thread fil_;  // dernier : démarre quand tout le reste existe
 };
 

@@ -161,6 +161,7 @@ struct Application {
     using EtatBarre = std::pair<plateforme::EtatBarreDesTaches, float>;
     std::optional<EtatBarre> barre_montree_;
     std::optional<float> echec_installation_;  // la fraction atteinte quand elle a échoué
+    bool champ_a_focaliser_ = false;           // dialogue ouvert au clavier
     // Panneaux et dialogue.
     void dessiner_panneau(Cadre& cadre);
     void dessiner_formulaire(Cadre& cadre);

@@ -1,5 +1,6 @@
 #include "interface/dessin.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "imgui_internal.h"
@@ -44,6 +45,17 @@ bool entree_sur(ImGuiID id) {
     const ImGuiContext& g = *GImGui;
     return focalise(id) && g.ActiveId == 0 && !g.IO.KeyCtrl && !g.IO.KeyAlt &&
            ImGui::IsKeyPressedMap(ImGuiKey_Enter, false);
+}
+
+// Une infobulle coupée en lignes qui tiennent dans la fenêtre, quelle que soit sa largeur.
+void bulle(const std::string& texte) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float largeur = ImGui::GetMainViewport()->WorkSize.x - 4 * style.WindowPadding.x;
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(std::max(largeur, ImGui::GetFontSize() * 8));
+    ImGui::TextUnformatted(texte.c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
 }
 
 }  // namespace
@@ -158,14 +170,16 @@ bool Dessin::selectionnable(std::string_view libelle, bool selectionne, bool act
     ImGui::BeginDisabled(!actif);
     const std::string l(libelle);
     const std::string a = affiche.empty() ? l : std::string(affiche);
+    // ImGui survole une ligne choisie de la couleur des autres : elle resterait indiscernable.
+    if (selectionne) ImGui::PushStyleColor(ImGuiCol_HeaderHovered, couleur_choisie_survolee);
     // L'identifiant vient du texte entier : raccourci ou non, c'est le même élément.
     const std::string etiquette = a + "##" + l;
     bool clic = ImGui::Selectable(etiquette.c_str(), selectionne, ImGuiSelectableFlags_None,
                                   ImGui::CalcTextSize(a.c_str(), nullptr, true));
+    if (selectionne) ImGui::PopStyleColor();
     ImGui::EndDisabled();
     const bool raccourci = a != l;
-    if (raccourci && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-        ImGui::SetTooltip("%s", l.c_str());
+    if (raccourci && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) bulle(l);
     const ImGuiID id = ImGui::GetItemID();
     const bool vraiment_actif = dernier_actif() && actif;
     if (vraiment_actif) {
@@ -207,18 +221,26 @@ bool Dessin::champ(const char* id, std::string& texte, const char* indication, f
     return change;
 }
 
-void Dessin::roue() {
-    // ImGui 1.86 n'en a pas : un arc qui tourne, de la hauteur d'une ligne.
+std::chrono::milliseconds Dessin::roue() {
+    // ImGui 1.86 n'en a pas : un arc qui tourne, de la hauteur d'une ligne. Huit crans par
+    // tour, cinq par seconde : chaque image coûte le dessin entier de la fenêtre (souvent en
+    // rendu logiciel), on n'en fait pas plus que l'œil n'en demande.
+    constexpr double duree_cran = 0.2;
+    constexpr int crans = 8;
+    const double t = ImGui::GetTime() / duree_cran;
+    const double cran = std::floor(t);
     const float taille = ImGui::GetTextLineHeight();
     const ImVec2 pos = ImGui::GetCursorScreenPos();
     ImGui::Dummy(ImVec2(taille, taille));
     const float rayon = taille * 0.4f;
     const ImVec2 centre(pos.x + taille / 2, pos.y + taille / 2);
-    const float debut = static_cast<float>(ImGui::GetTime() * 6.0);
+    const float debut = static_cast<float>(std::fmod(cran, crans) * (2 * IM_PI / crans));
     auto* liste = ImGui::GetWindowDrawList();
     liste->PathArcTo(centre, rayon, debut, debut + 4.2f, 24);
     liste->PathStroke(ImGui::GetColorU32(ImGuiCol_Text), 0, taille * 0.12f);
     noter(element(Genre::roue, "roue", dernier_actif()));
+    const double reste = (cran + 1 - t) * duree_cran;
+    return std::chrono::milliseconds(1 + static_cast<long>(reste * 1000));
 }
 
 void Dessin::barre(float fraction, float largeur) {

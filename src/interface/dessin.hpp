@@ -2,6 +2,7 @@
 // enregistreur, pour que les tests trouvent un bouton par son libellé et le cliquent.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,10 @@ inline ImVec4 rvb(int r, int v, int b) {
 inline const ImVec4 couleur_accent = rvb(161, 231, 110);
 inline const ImVec4 couleur_discrete = rvb(163, 177, 158);
 inline const ImVec4 couleur_alerte = rvb(255, 190, 103);
+// Fond d'un élément choisi, d'un élément survolé, et d'un élément choisi sous le pointeur.
+inline const ImVec4 couleur_choisie = rvb(46, 67, 39);
+inline const ImVec4 couleur_survolee = rvb(34, 47, 31);
+inline const ImVec4 couleur_choisie_survolee = rvb(58, 85, 49);
 
 // Les polices chargées ; nullptr : la police par défaut d'ImGui.
 struct Polices {
@@ -73,7 +78,9 @@ class Dessin {
                         std::string_view affiche = {});
     // Retourne vrai quand le texte a changé dans cette image.
     bool champ(const char* id, std::string& texte, const char* indication, float largeur);
-    void roue();
+    // Rend le délai jusqu'à sa prochaine position : la roue avance par crans, on ne redessine
+    // que lorsqu'elle change.
+    std::chrono::milliseconds roue();
     void barre(float fraction, float largeur);
     void separateur();
 

@@ -2,6 +2,7 @@
 #include <cfloat>
 
 #include "imgui.h"
+#include "imgui_internal.h"
 #include "interface/application.hpp"
 
 namespace velmora::interface {
@@ -70,14 +71,15 @@ void Application::dessiner_formulaire(Cadre& cadre) {
     if (dessin.bouton("Préparer l’installation", pret, Style::fort, &couleur_accent)) {
         confirmation_ouverte = true;
         texte_confirmation.clear();
+        // Ouvert au clavier (Entrée, Espace) : on tape aussitôt dans le champ ; à la souris,
+        // l'utilisateur clique dans le champ.
+        champ_a_focaliser_ = !ImGui::IsMouseReleased(ImGuiMouseButton_Left);
     }
 }
 
 void Application::dessiner_liste(Cadre& cadre) {
     if (inventaire) {
-        dessin.roue();
-        // La roue tourne : quelques images par seconde suffisent.
-        cadre.image_dans(std::chrono::milliseconds(50));
+        cadre.image_dans(dessin.roue());
         return;
     }
     if (liste_disques.empty()) {
@@ -136,8 +138,14 @@ void Application::dessiner_confirmation(const disques::Disque& disque) {
     dessin.texte("L’installation effacera le contenu de cette clé.", Style::normal,
                  &couleur_alerte);
     dessin.texte("Recopie " + disque.identifiant + " pour confirmer la cible.");
+    if (champ_a_focaliser_) {
+        ImGui::SetKeyboardFocusHere();
+        champ_a_focaliser_ = false;
+    }
     dessin.champ("##confirmation", texte_confirmation, nullptr, 0.0f);
-    if (dessin.bouton("Annuler", true)) confirmation_ouverte = false;
+    // Échap vaut « Annuler », comme dans tout dialogue, même pendant la saisie.
+    const bool echap = ImGui::IsKeyPressedMap(ImGuiKey_Escape, false);
+    if (dessin.bouton("Annuler", true) || echap) confirmation_ouverte = false;
     ImGui::SameLine();
     if (dessin.bouton("Effacer et installer", texte_confirmation == disque.identifiant))
         lancer_installation(disque);

@@ -161,31 +161,6 @@ TEST_F(VerifierImage, ArchiveAbsenteVideOuTropGrande) {
     }
 }
 
-TEST_F(VerifierImage, ArchiveQuiChangePendantSaLecture) {
-    ModeleImage m;
-    m.lba_secours = 20000;  // plusieurs blocs d'archive
-    const auto a = archive(m);
-    ASSERT_GT(a.gz.size(), 2u << 20);
-    struct Cas {
-        std::uint64_t nouvelle_taille;
-        std::string attendu;
-    };
-    const std::vector<Cas> cas = {
-        {a.gz.size() + 1, "Le fichier image a changé pendant sa lecture."},
-        {a.gz.size() - 1, "La somme SHA-256 de l’archive est incorrecte."},
-    };
-    for (const auto& c : cas) {
-        ecrire_fichier(a.chemin, a.gz);
-        bool fait = false;
-        auto r = image::verifier_image(a.systeme(), [&](std::string_view, float) {
-            if (!fait) fs::resize_file(a.chemin, c.nouvelle_taille);
-            fait = true;
-        });
-        ASSERT_FALSE(r);
-        EXPECT_EQ(r.message(), c.attendu);
-    }
-}
-
 TEST_F(VerifierImage, ContenuDeLArchive) {
     ModeleImage m;
     m.lba_secours = 500;

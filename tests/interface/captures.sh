@@ -113,6 +113,8 @@ annulee="Installation annulée."
 panneau="srgb(18,24,18)"
 fond_dialogue="srgb(26,34,24)"
 fond_choisi="srgb(46,67,39)"
+choisi_survole="srgb(58,85,49)"
+titre_actif="srgb(46,67,39)"
 accent="srgb(161,231,110)"
 discrete="srgb(163,177,158)"
 alerte="srgb(255,190,103)"
@@ -184,6 +186,7 @@ dialogue_est() {
 }
 preparer_actif() { [ "$(pixel $((px0 + 3)) $((py0 + 3)))" != "$avant" ]; }
 assez_de() { [ "$(compter "$1" "$(rect "$2")")" -ge "$3" ]; }
+<<<<<<< HEAD
 # Le texte du style normal, petit et lissé, n'a presque aucun pixel de sa couleur exacte : les
 # pixels à 15 % près (le fond sombre en est loin).
 assez_pres_de() {
@@ -194,6 +197,23 @@ assez_pres_de() {
         -fuzz 15% -fill black +opaque "$1" -fill white -opaque "$1" \
         -format '%[fx:round(mean*w*h)]' info:)"
     [ "$n" -ge "$3" ]
+=======
+# Le cadre du focus du clavier, en couleur d'accent, autour de l'élément (quelques pixels).
+cadre_focus() {
+    read -r x0 y0 x1 y1 <<<"$(rect "$1")"
+    [ "$(compter "$accent" "$((x0 - 4)) $((y0 - 4)) $((x1 + 4)) $((y1 + 4))")" -ge $((x1 - x0)) ]
+}
+# Colonne « actif » de la disposition : 1 quand l'élément est utilisable.
+est_actif() {
+    awk -F'\t' -v l="$1" '{ sub(/\r$/, "") } $2 == l { print substr($7, 1, 1); exit }' \
+        "$travail/disposition" 2>/dev/null | grep -q 1
+}
+# Rien ne garde le bleu d'ImGui : aucun pixel où le bleu domine nettement.
+sans_bleu() {
+    local n
+    n="$(convert "$image" -fx 'b-max(r,g)>0.12' -format '%[fx:round(mean*w*h)]' info:)"
+    [ "$n" -eq 0 ] || echoue "$n pixels bleus dans $image"
+>>>>>>> main
 }
 
 # Le point témoin du dialogue : juste à gauche de son bouton « Annuler », dans sa marge.
@@ -309,6 +329,42 @@ scenario() {
     if [ "$(compter "$fond_choisi" "$(rect "$cle")")" -lt 50 ]; then
         echoue "la clé choisie n’a pas le fond $fond_choisi"
     fi
+    rm -f "$image"
+
+    # Sous le pointeur, la ligne choisie prend sa propre teinte, ni celle du choix ni le bleu.
+    nom="survol-$pourcent"
+    read -r x0 y0 x1 y1 <<<"$(rect "$cle")"
+    xdotool mousemove --window "$wid" $(((x0 + x1) / 2 + ox)) $(((y0 + y1) / 2 + oy))
+    if ! jusqua survol assez_de "$choisi_survole" "$cle" 50; then
+        echoue "la clé choisie survolée n’a pas le fond $choisi_survole"
+    fi
+    sans_bleu
+    echo "ok $nom : $image"
+
+    # Au clavier seul : Tab jusqu'à la clé montre le cadre du focus ; Entrée sur « Préparer
+    # l’installation » ouvre le dialogue et la frappe va droit au champ ; Échap le ferme.
+    nom="clavier-$pourcent"
+    xdotool mousemove --window "$wid" $((ox + 2)) $((oy + 2))
+    sleep 0.3
+    xdotool key --delay 150 Tab Tab Tab Tab
+    if ! jusqua focus cadre_focus "$cle"; then echoue "pas de cadre de focus $accent sur la clé"; fi
+    echo "ok focus-$pourcent : $image"
+    xdotool key --delay 150 Tab Return
+    sleep 0.5
+    xdotool type --delay 40 "PhysicalDrive2"
+    if ! jusqua clavier est_actif "Effacer et installer"; then
+        echoue "la frappe n’est pas allée au champ du dialogue ouvert par Entrée"
+    fi
+    # Barre de titre du dialogue et ses boutons aux couleurs du thème.
+    read -r x0 y0 x1 y1 <<<"$(awk -F'\t' -v l="$cle" '{ sub(/\r$/, "") } $1 == "texte" && $2 == l {
+        printf "%d %d %d %d\n", $3, $4, $5, $6; exit }' "$travail/disposition")"
+    if [ "$(compter "$titre_actif" "$ax0 $((y0 - 3 * ligne)) $((ax0 + 40)) $y0")" -lt 40 ]; then
+        echoue "barre de titre du dialogue sans le fond $titre_actif"
+    fi
+    sans_bleu
+    echo "ok $nom : $image"
+    xdotool key Escape
+    if ! jusqua echap dialogue_est parti; then echoue "dialogue encore là après Échap"; fi
     rm -f "$image"
 
     local etat

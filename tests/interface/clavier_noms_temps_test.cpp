@@ -7,6 +7,7 @@
 
 #include "banc.hpp"
 #include "commun/texte.hpp"
+#include "imgui_internal.h"
 #include "interface/temps_restant.hpp"
 
 namespace velmora::interface::essai {
@@ -72,24 +73,31 @@ TEST_F(Clavier, EspaceEtEntreeChoisissentLaCleEtOuvrentLeDialogue) {
     banc.touche(*app, ImGuiKey_Enter);
     EXPECT_TRUE(app->confirmation_ouverte);
     banc.image(*app);
-    // Le focus visible va au champ, sans qu'il prenne la saisie : la frappe n'y va pas.
+    // Ouvert au clavier : le champ a le focus et prend la frappe aussitôt.
     EXPECT_EQ(focalise(), "##confirmation");
-    banc.taper(*app, "x");
-    EXPECT_EQ(app->texte_confirmation, "");
+    banc.taper(*app, "PhysicalDrive");
+    EXPECT_EQ(app->texte_confirmation, "PhysicalDrive");
     // Dans le dialogue : seuls ses éléments actifs ; « Effacer et installer » est inerte.
-    EXPECT_EQ(tabulations(3, false),
-              (std::vector<std::string>{"Annuler", "##confirmation", "Annuler"}));
-    EXPECT_EQ(tabulations(1, false), (std::vector<std::string>{"##confirmation"}));
-    banc.taper(*app, "PhysicalDrive3");
-    // Entrée et Échap dans le champ ne font rien ; Tab mène aux boutons.
+    EXPECT_EQ(tabulations(2, false), (std::vector<std::string>{"Annuler", "##confirmation"}));
+    banc.taper(*app, "3");
+    // Entrée dans le champ ne fait rien ; Tab mène aux boutons.
     banc.touche(*app, ImGuiKey_Enter);
-    banc.touche(*app, ImGuiKey_Escape);
     EXPECT_TRUE(app->confirmation_ouverte);
     EXPECT_FALSE(app->installation_en_cours());
     EXPECT_EQ(app->texte_confirmation, "PhysicalDrive3");
     EXPECT_EQ(tabulations(2, true), (std::vector<std::string>{"Effacer et installer", "Annuler"}));
     banc.touche(*app, ImGuiKey_Space);
     EXPECT_FALSE(app->confirmation_ouverte);
+    // Rouvert à l'Espace, fermé par Échap pendant la saisie, comme « Annuler ».
+    banc.image(*app);
+    while (focalise() != "Préparer l’installation") tabulations(1, false);
+    banc.touche(*app, ImGuiKey_Space);
+    ASSERT_TRUE(app->confirmation_ouverte);
+    banc.taper(*app, "Phys");
+    EXPECT_EQ(app->texte_confirmation, "Phys");
+    banc.touche(*app, ImGuiKey_Escape);
+    EXPECT_FALSE(app->confirmation_ouverte);
+    EXPECT_FALSE(app->installation_en_cours());
 }
 
 TEST_F(Clavier, LeFocusDuClavierNeSeVoitPasApresUnClicDeSouris) {
@@ -149,6 +157,13 @@ TEST_F(Clavier, UnModeleTropLongEstRaccourciALaTailleMinimale) {
     EXPECT_LE(ligne.max.x, 470 - 28 + 0.5f);
     banc.cliquer(*app, texte_disque(longue));
     EXPECT_EQ(app->selection, longue);
+    // Le pointeur reste sur la ligne : l'infobulle du nom entier tient dans la fenêtre.
+    for (int i = 0; i < 4; ++i) banc.image(*app);
+    const ImGuiWindow* bulle = ImGui::FindWindowByName("##Tooltip_00");
+    ASSERT_TRUE(bulle && bulle->Active);
+    EXPECT_GE(bulle->Pos.x, 0.0f);
+    EXPECT_LE(bulle->Pos.x + bulle->Size.x, 470.0f);
+    EXPECT_GT(bulle->Size.y, 2 * ImGui::GetTextLineHeight());  // sur plusieurs lignes
 }
 
 TEST(TempsRestant, Arrondis) {

@@ -106,16 +106,24 @@ TEST_F(Formulaire, ChampVideAChaqueOuvertureEtSansFocus) {
     EXPECT_EQ(app->texte_confirmation, "");
 }
 
-TEST_F(Formulaire, EntreeEtEchapNeFontRien) {
+TEST_F(Formulaire, EntreeNeFaitRienEchapAnnule) {
     ouvrir_dialogue();
     cliquer_champ_confirmation();
     banc.taper(*app, "PhysicalDrive2");
-    for (ImGuiKey touche : {ImGuiKey_Enter, ImGuiKey_Escape}) {
-        banc.touche(*app, touche);
-        EXPECT_TRUE(app->confirmation_ouverte);
+    banc.touche(*app, ImGuiKey_Enter);
+    EXPECT_TRUE(app->confirmation_ouverte);
+    EXPECT_FALSE(app->installation_en_cours());
+    EXPECT_EQ(app->texte_confirmation, "PhysicalDrive2");
+    // Échap, champ actif ou non, ferme comme « Annuler » et ne lance rien.
+    for (bool dans_le_champ : {true, false}) {
+        if (!dans_le_champ) {
+            ouvrir_dialogue();
+            banc.image(*app);
+        }
+        banc.touche(*app, ImGuiKey_Escape);
+        EXPECT_FALSE(app->confirmation_ouverte) << dans_le_champ;
         EXPECT_FALSE(app->installation_en_cours());
-        EXPECT_EQ(app->texte_confirmation, "PhysicalDrive2");
-        cliquer_champ_confirmation();
+        EXPECT_FALSE(banc.vu().contient("Effacer et installer"));
     }
 }
 

@@ -7,10 +7,14 @@
 // DOSSIER/sans-progression existe), attend le fichier DOSSIER/suite-N, puis se termine par un
 // refus (N impair) ou un succès (N pair) ; annulée avant, par le refus d'une installation
 // annulée. Les disques « branchés » sont les entrées de DOSSIER/blocs.
+// Avec VELMORA_ESSAI_PROGRESSION dans l'environnement (banc de la fenêtre), l'installation part
+// seule sur la première clé dès la liste reçue et avance d'un pour cent toutes les 300 ms,
+// comme une écriture d'environ 1 Go sur une clé à 30 Mo/s.
 // Usage : velmora-essai-fenetre DOSSIER
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -29,6 +33,16 @@ using namespace velmora;
 using namespace velmora::interface;
 namespace fs = std::filesystem;
 
+const bool progression_continue = std::getenv("VELMORA_ESSAI_PROGRESSION") != nullptr;
+
+// Avance sans fin, jusqu'à ce que la fenêtre soit fermée.
+void progresser(Emetteur<installateur::Evenement>& e) {
+    for (int i = 0;; i = (i + 1) % 100) {
+        e.envoyer(installateur::Progression{"Écriture de l’image", static_cast<float>(i) / 100});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+}
+
 Taches taches(const fs::path& dossier) {
     Taches t;
     t.inventaire = [] { return disques::lister_disques(); };
@@ -37,6 +51,7 @@ Taches taches(const fs::path& dossier) {
     t.installation = [dossier, compte](ChaineSysteme, disques::Disque, std::string,
                                        Emetteur<installateur::Evenement> e, PartAnnulation a) {
         const int n = ++*compte;
+        if (progression_continue) progresser(e);
         // Sans progression : l'attente des droits, que rien ne vient finir.
         const bool ecriture = !fs::exists(dossier / "sans-progression");
         if (ecriture) e.envoyer(installateur::Progression{"Écriture de l’image", 0.42f});
@@ -99,6 +114,12 @@ class Observateur {
     explicit Observateur(fs::path dossier) : dossier_(std::move(dossier)) {}
 
     void operator()(Application& app, Cadre&) {
+        if (progression_continue && !lance_ && !app.liste_disques.empty()) {
+            lance_ = true;
+            app.selection = app.liste_disques.front();
+            app.texte_confirmation = app.selection->identifiant;
+            app.lancer_installation(*app.selection);
+        }
         if (app.dessin.enregistreur) ecrire(app);
         enregistreur_.elements.clear();
         app.dessin.enregistreur = &enregistreur_;
@@ -122,6 +143,7 @@ class Observateur {
 
     fs::path dossier_;
     Enregistreur enregistreur_;
+    bool lance_ = false;
 };
 
 }  // namespace
