@@ -186,7 +186,6 @@ dialogue_est() {
 }
 preparer_actif() { [ "$(pixel $((px0 + 3)) $((py0 + 3)))" != "$avant" ]; }
 assez_de() { [ "$(compter "$1" "$(rect "$2")")" -ge "$3" ]; }
-<<<<<<< HEAD
 # Le texte du style normal, petit et lissé, n'a presque aucun pixel de sa couleur exacte : les
 # pixels à 15 % près (le fond sombre en est loin).
 assez_pres_de() {
@@ -197,7 +196,7 @@ assez_pres_de() {
         -fuzz 15% -fill black +opaque "$1" -fill white -opaque "$1" \
         -format '%[fx:round(mean*w*h)]' info:)"
     [ "$n" -ge "$3" ]
-=======
+}
 # Le cadre du focus du clavier, en couleur d'accent, autour de l'élément (quelques pixels).
 cadre_focus() {
     read -r x0 y0 x1 y1 <<<"$(rect "$1")"
@@ -213,7 +212,6 @@ sans_bleu() {
     local n
     n="$(convert "$image" -fx 'b-max(r,g)>0.12' -format '%[fx:round(mean*w*h)]' info:)"
     [ "$n" -eq 0 ] || echoue "$n pixels bleus dans $image"
->>>>>>> main
 }
 
 # Le point témoin du dialogue : juste à gauche de son bouton « Annuler », dans sa marge.
