@@ -29,6 +29,20 @@ trap 'exit 130' INT TERM
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
 export DISPLAY=":$n"
 
+# Le wineserver du préfixe de la construction. Il se détache (son parent est init) et la
+# machine en fait tourner d'autres : on le reconnaît à son dossier de travail, que Wine nomme
+# d'après le périphérique et l'inode du préfixe.
+serveur_wine() {
+    local prefixe="${WINEPREFIX:-$construction/wineprefix}" nom p
+    nom="server-$(stat -c %D "$prefixe")-$(printf %x "$(stat -c %i "$prefixe")")"
+    for p in $(pgrep wineserver || true); do
+        if [[ "$(readlink "/proc/$p/cwd" 2>/dev/null)" == */"$nom" ]]; then
+            echo "$p"
+            return
+        fi
+    done
+}
+
 # Ticks utilisateur + système d'un processus.
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
 pourcent() { awk -v t="$1" -v hz="$hz" -v d="$duree" 'BEGIN { printf "%.2f", 100 * t / hz / d }'; }
@@ -50,7 +64,7 @@ mesurer() {
     sleep 4
     local serveur debut debut_serveur debut_x fin fin_serveur fin_x
     serveur=""
-    [[ "$1" == *.exe ]] && serveur="$(pgrep -n wineserver || true)"
+    [[ "$1" == *.exe ]] && serveur="$(serveur_wine)"
     debut="$(ticks "$pid")"
     debut_serveur="$([ -n "$serveur" ] && ticks "$serveur" || echo 0)"
     debut_x="$(ticks "$xvfb")"

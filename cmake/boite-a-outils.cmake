@@ -33,7 +33,7 @@ if(WIN32)
         ${dossier_imgui}/backends/imgui_impl_glfw.cpp
         ${dossier_imgui}/backends/imgui_impl_opengl2.cpp
         ${dossier_imgui}/backends/imgui_impl_opengl3.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/opengl-par-glfw.cpp)
+        ${PROJECT_SOURCE_DIR}/src/interface/windows/opengl/opengl_par_glfw.cpp)
     target_include_directories(imgui SYSTEM PUBLIC
         ${dossier_imgui} ${dossier_imgui}/backends ${dossier_imgui}/misc/cpp)
     target_compile_options(imgui PRIVATE -w)

@@ -16,13 +16,27 @@ endif()
 function(velmora_tests nom)
     cmake_parse_arguments(T "" "" "LIENS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-    # Le moteur du noyau Linux (faux arbres, faux programmes en shell) n'existe pas sous Windows.
+    # Les parties du noyau Linux (faux arbres, faux programmes en shell) n'existent pas sous
+    # Windows ; les parties PowerShell sont essayées partout, contre le faux powershell.exe. Ce
+    # qui ne parle qu'au système Windows lui-même (ses codes d'erreur, son accès aux disques)
+    # n'existe que là.
     if(WIN32)
         list(FILTER sources EXCLUDE REGEX "_linux_test\\.cpp$")
+    else()
+        list(FILTER sources EXCLUDE REGEX "_windows_test\\.cpp$")
     endif()
     add_executable(${nom} ${sources})
     target_link_libraries(${nom} PRIVATE ${T_LIENS} velmora_soutien GTest::gtest GTest::gtest_main)
     add_test(NAME ${nom} COMMAND ${nom})
+endfunction()
+
+# Les bibliothèques des parties propres à un système du module `nom` que la construction fait.
+function(velmora_parties variable nom)
+    set(liste)
+    foreach(partie ${VELMORA_PARTIES})
+        list(APPEND liste velmora_${nom}_${partie})
+    endforeach()
+    set(${variable} ${liste} PARENT_SCOPE)
 endfunction()
 
 # Chemin d'un exécutable du projet vu d'un test : sous Wine, la racine Unix est le lecteur Z:.
@@ -32,8 +46,8 @@ else()
     set(VELMORA_RACINE_TEST "")
 endif()
 
-# Un test qui lance velmora-usb en boîte noire, par VELMORA_USB : hors de Windows, sa variante au
-# moteur PowerShell. VELMORA_USB_SYSTEME est le vrai, avec le moteur du système.
+# Un test qui lance velmora-usb en boîte noire, par VELMORA_USB : hors de Windows, l'assemblage
+# de ses parties PowerShell. VELMORA_USB_SYSTEME est le vrai, avec les parties du système.
 function(velmora_lance_velmora_usb cible)
     if(WIN32)
         set(variante velmora-usb)
@@ -53,7 +67,6 @@ set(VELMORA_PREFIXE_SANS_POWERSHELL ${CMAKE_BINARY_DIR}/wineprefix-sans-powershe
 # dossier système du préfixe par la fixture `faux_powershell`, avant que le test ne démarre.
 function(velmora_avec_faux_powershell cible)
     add_dependencies(${cible} faux_powershell)
-    target_sources(${cible} PRIVATE ${PROJECT_SOURCE_DIR}/tests/soutien/moteur_powershell.cpp)
     if(WIN32)
         set_tests_properties(${cible} PROPERTIES FIXTURES_REQUIRED faux_powershell)
     else()

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "disques/disques.hpp"
+#include "disques/windows/powershell.hpp"
 
 namespace {
 

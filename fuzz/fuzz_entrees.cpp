@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "disques/enregistrements.hpp"
+#include "disques/windows/enregistrements.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille) {
     const std::string_view texte(reinterpret_cast<const char*>(donnees), taille);

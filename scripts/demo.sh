@@ -29,7 +29,7 @@ echo "--- l'image sur une clé USB émulée par QEMU (construction Linux), puis 
 code=0
 bash tests/qemu/bout_en_bout.sh build/linux || code=$?
 if [ "$code" = 77 ]; then
-    # Sans le moteur Linux dans l'invité : la clé est écrite sur un fichier par le moteur.
+    # Sans l’essai d’installation dans l’invité : la clé est écrite sur un fichier par le moteur.
     echo "--- à défaut, l'image écrite par le moteur sur un fichier de 8 Gio, démarré sous OVMF"
     source tests/qemu/commun.sh
     cle=$(mktemp /tmp/velmora-cle.XXXXXX)

@@ -10,6 +10,7 @@ paquets=(
     python3 python3-fonttools xdotool x11-utils
     xvfb xauth imagemagick pigz gdisk time dpkg-dev ca-certificates
     libisal-dev isal nasm
+    lintian desktop-file-utils
 )
 
 # Démarrage des clés sous QEMU : image d'exemple démarrable (GRUB autonome dans un FAT32),

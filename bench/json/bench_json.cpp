@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "disques/enregistrements.hpp"
+#include "disques/windows/enregistrements.hpp"
 
 namespace {
 

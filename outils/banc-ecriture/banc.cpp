@@ -1,6 +1,7 @@
 // velmora-banc-ecriture ARCHIVE.img.gz FICHIER_DISQUE
 // Le chemin complet de l'installateur sur un fichier ordinaire : vérification, écriture,
-// purge, relecture. Le fichier disque est créé (ou vidé) à la taille de l'image.
+// purge, relecture. Le fichier disque est créé (ou vidé) à la taille de l'image et ouvert
+// comme l'installateur de Linux ouvre la clé : O_DIRECT, tampons et positions alignés.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "image/image.hpp"
 #include "plateforme/fichiers.hpp"
+#include "plateforme/linux/disque_aligne.hpp"
 
 namespace {
 // Octets lus depuis le support par ce processus (/proc/self/io de Linux ; 0 ailleurs).
@@ -40,13 +42,13 @@ int main(int argc, char** argv) {
     const std::uint64_t octets = image->octets;
     { std::ofstream(argv[2], std::ios::binary | std::ios::trunc); }
     std::filesystem::resize_file(argv[2], octets);
-    auto disque = plateforme::ouvrir_lecture_ecriture(ChaineSysteme{argv[2]});
+    auto disque = plateforme::ouvrir_fichier_aligne(ChaineSysteme{argv[2]});
     if (!disque) {
         std::fprintf(stderr, "%s\n", disque.message().c_str());
         return 1;
     }
     const auto lus_avant = octets_lus_du_support();
-    auto fait = image::ecrire_et_verifier(std::move(*image), *disque, octets, {});
+    auto fait = image::ecrire_et_verifier(std::move(*image), **disque, octets, {});
     if (!fait) {
         std::fprintf(stderr, "%s\n", fait.message().c_str());
         return 1;

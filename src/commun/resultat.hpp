@@ -1,6 +1,7 @@
 // Résultat d'une opération : sa valeur, ou un message en français pour l'utilisateur.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <variant>
@@ -8,8 +9,11 @@
 namespace velmora {
 
 // Le message d'un échec, tel qu'il atteindra l'utilisateur.
+// `code_systeme` : le code du système quand l'échec vient tel quel d'un appel au système (0
+// sinon) ; l'appelant peut alors dire ce qu'il faut faire, un message enrobé ne le garde pas.
 struct Echec {
     std::string message;
+    std::uint32_t code_systeme = 0;
 };
 
 inline Echec echec(std::string message) {
@@ -34,6 +38,7 @@ class [[nodiscard]] Resultat {
     const T* operator->() const { return &valeur(); }
 
     const std::string& message() const { return std::get<1>(etat_).message; }
+    std::uint32_t code_systeme() const { return std::get<1>(etat_).code_systeme; }
     // Pour transmettre l'échec tel quel à l'appelant.
     Echec echec() const { return std::get<1>(etat_); }
 
@@ -45,15 +50,16 @@ template <>
 class [[nodiscard]] Resultat<void> {
   public:
     Resultat() = default;
-    Resultat(Echec e) : echec_(std::move(e.message)), en_echec_(true) {}
+    Resultat(Echec e) : echec_(std::move(e)), en_echec_(true) {}
 
     bool ok() const { return !en_echec_; }
     explicit operator bool() const { return ok(); }
-    const std::string& message() const { return echec_; }
-    Echec echec() const { return Echec{echec_}; }
+    const std::string& message() const { return echec_.message; }
+    std::uint32_t code_systeme() const { return echec_.code_systeme; }
+    Echec echec() const { return echec_; }
 
   private:
-    std::string echec_;
+    Echec echec_;
     bool en_echec_ = false;
 };
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,7 +12,7 @@
 #include "commun/file_messages.hpp"
 #include "commun/resultat.hpp"
 #include "commun/texte.hpp"
-#include "disques/enregistrements.hpp"
+#include "disques/disque.hpp"
 #include "elevation/canal.hpp"
 #include "installateur/demande.hpp"
 #include "plateforme/processus.hpp"
@@ -20,42 +21,6 @@ namespace velmora::elevation {
 
 // Le délai laissé à l'utilisateur pour consentir et à l'installateur pour prouver son nonce.
 inline constexpr std::chrono::milliseconds limite_consentement = std::chrono::seconds(180);
-
-// Fil de l'installation : tous les événements, puis un seul événement final, sur `evenements`.
-// `annulation` levée (vide : jamais) : PowerShell arrêté s'il tourne, écoute et connexions
-// fermées, et pour événement final un refus qui commence par `message_installation_annulee`.
-void tache_installation(ChaineSysteme chemin, disques::Disque disque, std::string confirmation,
-                        Emetteur<installateur::Evenement> evenements,
-                        PartAnnulation annulation = {});
-
-// Réussit une fois l'événement final de l'installateur relayé.
-Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& disque,
-                           const std::string& confirmation,
-                           Emetteur<installateur::Evenement>& evenements,
-                           std::chrono::milliseconds limite = limite_consentement,
-                           PartAnnulation annulation = {});
-
-// Ce que les tests et le programme d'essai changent au lancement.
-struct ReglagesLancement {
-    std::chrono::milliseconds limite = limite_consentement;
-    std::optional<ChaineSysteme> executable;  // l'installateur ; cet exécutable quand vide
-    // Linux : où pkexec est cherché, et si nous avons déjà les droits (uid effectif 0 quand vide).
-    std::vector<ChaineSysteme> dossiers_systeme = plateforme::dossiers_systeme_linux();
-    std::optional<bool> administrateur;
-    // Le pair attendu sur le canal, et son horloge, qui sert aussi à la limite.
-    OptionsCanal canal;
-    // Prise en compte à chaque tour du canal (au plus ~200 ms) ; vide : jamais annulée.
-    PartAnnulation annulation;
-};
-Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& disque,
-                           const std::string& confirmation,
-                           Emetteur<installateur::Evenement>& evenements,
-                           const ReglagesLancement& reglages);
-// `tache_installation` avec ses réglages (tests).
-void tache_installation_reglee(ChaineSysteme chemin, disques::Disque disque,
-                               std::string confirmation,
-                               Emetteur<installateur::Evenement> evenements,
-                               ReglagesLancement reglages);
 
 inline constexpr std::string_view message_droits_refuses =
     "Les droits administrateur n’ont pas été accordés. Sur Linux, vérifie que PolicyKit est "
@@ -72,5 +37,52 @@ bool touche_la_cle(std::string_view libelle);
 // Déjà administrateur : l'installateur, lancé directement, a fini avant de se connecter.
 inline constexpr std::string_view message_installateur_arrete =
     "L’installateur s’est arrêté avant de se connecter.";
+
+// Ce que le lanceur a démarré : l'invite des droits (PowerShell, pkexec), ou l'installateur
+// lui-même quand nous les avons déjà.
+struct Lancement {
+    plateforme::Processus processus;
+    // Le refus quand ce processus finit avant que l'installateur se connecte.
+    std::string_view message_fin = message_droits_refuses;
+    // Le processus est l'installateur : une annulation ne l'arrête jamais.
+    bool installateur = false;
+};
+// Démarre `EXECUTABLE --interne DEMANDE` avec les droits administrateur : PowerShell RunAs
+// (windows/), pkexec (linux/).
+using Lanceur = std::function<Resultat<Lancement>(const ChaineSysteme& executable,
+                                                  const std::string& texte_demande)>;
+
+// Fil de l'installation : tous les événements, puis un seul événement final, sur `evenements`.
+// `annulation` levée (vide : jamais) : l'invite arrêtée si elle tourne, écoute et connexions
+// fermées, et pour événement final un refus qui commence par `message_installation_annulee`.
+void tache_installation(ChaineSysteme chemin, disques::Disque disque, std::string confirmation,
+                        Emetteur<installateur::Evenement> evenements, Lanceur lanceur,
+                        PartAnnulation annulation = {});
+
+// Réussit une fois l'événement final de l'installateur relayé.
+Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& disque,
+                           const std::string& confirmation,
+                           Emetteur<installateur::Evenement>& evenements, const Lanceur& lanceur,
+                           std::chrono::milliseconds limite = limite_consentement,
+                           PartAnnulation annulation = {});
+
+// Ce que les tests et le programme d'essai changent au lancement.
+struct ReglagesLancement {
+    std::chrono::milliseconds limite = limite_consentement;
+    std::optional<ChaineSysteme> executable;  // l'installateur ; cet exécutable quand vide
+    // Le pair attendu sur le canal, et son horloge, qui sert aussi à la limite.
+    OptionsCanal canal;
+    // Prise en compte à chaque tour du canal (au plus ~200 ms) ; vide : jamais annulée.
+    PartAnnulation annulation;
+};
+Succes lancer_installateur(const ChaineSysteme& chemin, const disques::Disque& disque,
+                           const std::string& confirmation,
+                           Emetteur<installateur::Evenement>& evenements, const Lanceur& lanceur,
+                           const ReglagesLancement& reglages);
+// `tache_installation` avec ses réglages (tests).
+void tache_installation_reglee(ChaineSysteme chemin, disques::Disque disque,
+                               std::string confirmation,
+                               Emetteur<installateur::Evenement> evenements, Lanceur lanceur,
+                               ReglagesLancement reglages);
 
 }  // namespace velmora::elevation

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 
 #include "image/anneau.hpp"
 #include "image/hachage.hpp"
@@ -69,26 +70,45 @@ class FilDecompression {
     std::thread fil_;
 };
 
-// Note si la clé a reçu au moins une écriture : dès lors, un échec doit la nettoyer.
+// Note si la clé a reçu au moins une écriture : dès lors, un échec doit la nettoyer. Note
+// aussi, au dernier échec du support, s'il venait d'une clé disparue, et de quelle opération.
 class DisqueSuivi final : public Peripherique {
   public:
     explicit DisqueSuivi(Peripherique& dessous) : dessous_(dessous) {}
-    Succes positionner(std::uint64_t position) override { return dessous_.positionner(position); }
+    Succes positionner(std::uint64_t position) override {
+        return noter(dessous_.positionner(position), false);
+    }
     Resultat<std::size_t> lire(std::span<std::uint8_t> tampon) override {
-        return dessous_.lire(tampon);
+        return noter(dessous_.lire(tampon), !tampon.empty(), true);
     }
     Resultat<std::size_t> ecrire(std::span<const std::uint8_t> donnees) override {
         touche_ = true;
-        return dessous_.ecrire(donnees);
+        return noter(dessous_.ecrire(donnees), !donnees.empty());
     }
-    Succes vider() override { return dessous_.vider(); }
+    Succes vider() override { return noter(dessous_.vider(), false); }
     bool lecture_directe(bool activer) override { return dessous_.lecture_directe(activer); }
     Succes actualiser_partitions() override { return dessous_.actualiser_partitions(); }
+    bool support_disparu() override { return disparu_; }
     bool touche() const { return touche_; }
+    bool disparu_en_lecture() const { return en_lecture_; }
 
   private:
+    // Un échec, ou une lecture ou écriture qui n'a rien pris (la suite échouera).
+    template <class R>
+    R noter(R r, bool attendu, bool lecture = false) {
+        bool vide = false;
+        if constexpr (!std::is_same_v<R, Succes>) vide = r && *r == 0 && attendu;
+        if (!r || vide) {
+            disparu_ = dessous_.support_disparu();
+            en_lecture_ = lecture;
+        }
+        return r;
+    }
+
     Peripherique& dessous_;
     bool touche_ = false;
+    bool disparu_ = false;
+    bool en_lecture_ = false;
 };
 
 // Des zéros sur `octets` octets à partir de `position`.
@@ -237,6 +257,11 @@ Succes ecrire_et_verifier(ImageVerifiee image, plateforme::Peripherique& disque,
     ImageVerifiee possedee = std::move(image);
     DisqueSuivi suivi(disque);
     auto r = ecrire_relire_adapter(possedee, suivi, octets_cle, progression, poursuivre);
+    // Une clé arrachée : le texte du système (ou « failed to write whole buffer ») ne le dit pas.
+    if (!r && suivi.support_disparu()) {
+        r = echec(std::string(suivi.disparu_en_lecture() ? message_retiree_relecture
+                                                         : message_retiree_ecriture));
+    }
     // Une clé refusée ne garde aucune table valable : ni partitions montrées sur des données
     // fausses, ni démarrage. Nettoyée avant que l'échec ne soit rapporté ; son message reste
     // celui de l'échec, que le nettoyage réussisse ou non.

@@ -51,11 +51,17 @@ struct BilanEcriture {
 using Poursuite = std::function<bool()>;
 inline constexpr std::string_view message_ecriture_arretee =
     "L’écriture a été arrêtée avant la fin.";
+// Au lieu du texte du système quand la clé a disparu pendant l'écriture ou la relecture.
+inline constexpr std::string_view message_retiree_ecriture =
+    "La clé a été retirée pendant l’écriture.";
+inline constexpr std::string_view message_retiree_relecture =
+    "La clé a été retirée pendant la relecture.";
 
 // Écrit l'image, la relit, la compare, puis adapte la GPT à une clé plus grande.
 // `image` est détruite avant le retour, quel qu'il soit : la copie disparaît. Un échec une
 // fois l'écriture commencée efface les tables de la clé (`effacer_tables`) avant le retour ;
-// un arrêt demandé par `poursuivre` est un tel échec.
+// un arrêt demandé par `poursuivre` est un tel échec. Un échec du support disparu (clé
+// retirée) rend `message_retiree_ecriture` ou `message_retiree_relecture`.
 Succes ecrire_et_verifier(ImageVerifiee image, plateforme::Peripherique& disque,
                           std::uint64_t octets_cle, const Rapporteur& progression,
                           BilanEcriture* bilan = nullptr, const Poursuite& poursuivre = {});

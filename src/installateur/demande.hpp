@@ -8,7 +8,7 @@
 #include "commun/adresse.hpp"
 #include "commun/resultat.hpp"
 #include "commun/texte.hpp"
-#include "disques/enregistrements.hpp"
+#include "disques/disque.hpp"
 
 namespace velmora::installateur {
 

@@ -15,10 +15,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool identite_confirmee(const Demande& demande) {
+bool identite_confirmee(const Demande& demande, disques::SourceDisques& source) {
     if (demande.confirmation != demande.disque.identifiant) return false;
     // Un inventaire en échec compte comme ne contenant pas la clé.
-    return disques::verifier_cle_selectionnee(demande.disque).ok();
+    return disques::verifier_cle_selectionnee(demande.disque, source).ok();
 }
 
 // Lit et jette jusqu'à la fermeture par la fenêtre, ou jusqu'au délai.
@@ -53,7 +53,7 @@ bool est_boucle_locale(const AdresseSocket& adresse) {
 }
 
 Succes installer_image(const Demande& demande, SuiviProgression& suivi,
-                       plateforme::AccesPeripheriques& acces) {
+                       disques::SourceDisques& source, plateforme::AccesPeripheriques& acces) {
     const image::Rapporteur rapporteur = [&suivi](std::string_view libelle, float fraction) {
         signaler_progression(suivi, libelle, fraction);
     };
@@ -68,7 +68,7 @@ Succes installer_image(const Demande& demande, SuiviProgression& suivi,
     // Une fenêtre qui a lâché (refus, délai, annulation) ne verra rien : la clé n'est pas prise.
     if (fenetre_partie(suivi)) return echec(std::string(message_fenetre_partie));
     // En cas d'échec, l'image vérifiée est détruite au retour et sa copie privée avec elle.
-    auto cle = disques::ouvrir_cle_exclusive(demande.disque, acces);
+    auto cle = disques::ouvrir_cle_exclusive(demande.disque, source, acces);
     if (!cle) return cle.echec();
     image::BilanEcriture bilan;
     // Vu de nouveau avant la première écriture, puis à chaque bloc écrit ou relu.
@@ -88,7 +88,7 @@ Succes installer_image(const Demande& demande, SuiviProgression& suivi,
     return {};
 }
 
-Succes executer_installateur(std::string_view texte_demande,
+Succes executer_installateur(std::string_view texte_demande, disques::SourceDisques& source,
                              plateforme::AccesPeripheriques& acces) {
     auto demande = decoder_demande(texte_demande);
     if (!demande) return demande.echec();
@@ -103,12 +103,12 @@ Succes executer_installateur(std::string_view texte_demande,
     if (!annonce) return annonce.echec();
 
     Evenement final = Termine{};
-    if (!identite_confirmee(*demande)) {
+    if (!identite_confirmee(*demande, source)) {
         final = Refuse{std::string(message_identite_invalide)};
     } else {
         SuiviProgression suivi;
         suivi.connexion = &*connexion;
-        auto installe = installer_image(*demande, suivi, acces);
+        auto installe = installer_image(*demande, suivi, source, acces);
         // Personne ne lira l'événement final : la sortie est celle d'un envoi final raté.
         if (suivi.fenetre_partie) return installe;
         if (!installe) final = Refuse{installe.message()};

@@ -6,19 +6,21 @@
 
 #include "commun/adresse.hpp"
 #include "commun/resultat.hpp"
+#include "disques/disques.hpp"
 #include "installateur/demande.hpp"
 #include "installateur/progression.hpp"
 #include "plateforme/volumes.hpp"
 
 namespace velmora::installateur {
 
-// `--interne` : le texte de la demande qui suit l'option.
-Succes executer_installateur(std::string_view texte_demande,
-                             plateforme::AccesPeripheriques& acces = plateforme::acces_systeme());
+// `--interne` : le texte de la demande qui suit l'option. La clé est retrouvée par `source` et
+// prise par `acces`.
+Succes executer_installateur(std::string_view texte_demande, disques::SourceDisques& source,
+                             plateforme::AccesPeripheriques& acces);
 
 // L'installation proprement dite : image vérifiée, clé prise, écrite et relue.
 Succes installer_image(const Demande& demande, SuiviProgression& suivi,
-                       plateforme::AccesPeripheriques& acces);
+                       disques::SourceDisques& source, plateforme::AccesPeripheriques& acces);
 
 // 127.0.0.0/8, ou ::1 exactement ; la forme IPv4 dans IPv6 n'en est pas.
 bool est_boucle_locale(const AdresseSocket& adresse);

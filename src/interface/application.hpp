@@ -17,7 +17,7 @@
 #include "commun/file_messages.hpp"
 #include "commun/resultat.hpp"
 #include "commun/texte.hpp"
-#include "disques/enregistrements.hpp"
+#include "disques/disque.hpp"
 #include "installateur/demande.hpp"
 #include "interface/dessin.hpp"
 #include "interface/temps_restant.hpp"
@@ -48,8 +48,9 @@ struct Taches {
         std::thread(std::move(corps)).detach();
     };
 };
-// Les opérations réelles du système.
-Taches taches_systeme();
+// Les opérations réelles, faites par les parties du système (interface.hpp).
+struct PartiesSysteme;
+Taches taches_systeme(const PartiesSysteme& parties);
 
 // Demande d'une nouvelle image, sûre depuis n'importe quel fil. Quand la fenêtre est
 // fermée, les tâches encore en vol ne réveillent plus rien.

@@ -348,8 +348,8 @@ Succes ouvrir_fenetre(Taches taches, std::string chemin_initial, Pilote pilote) 
     return {};
 }
 
-Succes lancer_fenetre() {
-    return ouvrir_fenetre(taches_systeme(), chemin_par_defaut());
+Succes lancer_fenetre(const PartiesSysteme& parties) {
+    return ouvrir_fenetre(taches_systeme(parties), chemin_par_defaut());
 }
 
 }  // namespace velmora::interface

@@ -13,8 +13,8 @@ namespace velmora {
 
 namespace {
 
-Resultat<std::string> lister() {
-    auto disques = disques::lister_disques();
+Resultat<std::string> lister(disques::SourceDisques& source) {
+    auto disques = source.lister();
     if (!disques) return disques.echec();
     if (disques->empty()) return std::string("Aucun disque USB éligible.\n");
     std::string sortie;
@@ -31,36 +31,37 @@ Resultat<std::string> verifier(const ChaineSysteme& chemin) {
     return "Image Velmora valide, " + std::to_string(image->octets) + " octets décompressés.\n";
 }
 
-Resultat<std::string> interne(const ChaineSysteme& argument) {
+Resultat<std::string> interne(const ChaineSysteme& argument, const Systeme& systeme) {
     // Élevé par Start-Process, l'installateur a une console à lui seul, que Windows Terminal
     // montre réduite malgré -WindowStyle Hidden : la fermer l'arrêterait en pleine écriture.
     // Sans console, ses PowerShell partent avec CREATE_NO_WINDOW.
     plateforme::quitter_console_a_soi_seul();
     const auto texte = en_texte(argument);
     if (!texte) return echec(std::string(installateur::message_demande_invalide));
-    auto fait = installateur::executer_installateur(*texte);
+    auto fait = installateur::executer_installateur(*texte, systeme.source, systeme.acces);
     if (!fait) return fait.echec();
     return std::string();
 }
 
-Resultat<std::string> fenetre() {
+Resultat<std::string> fenetre(const Systeme& systeme) {
     // Lancée depuis l'Explorateur : pas de fenêtre noire derrière la fenêtre, qui la fermerait
     // avec elle. Depuis cmd.exe ou PowerShell, la console est partagée et reste.
     plateforme::quitter_console_a_soi_seul();
-    return mode_fenetre(
-        {interface::lancer_fenetre, plateforme::console_presente, plateforme::montrer_alerte});
+    const interface::PartiesSysteme parties { systeme.source, systeme.selecteur, systeme.lanceur };
+    return mode_fenetre({[&parties] { return interface::lancer_fenetre(parties); },
+                         plateforme::console_presente, plateforme::montrer_alerte});
 }
 
-Resultat<std::string> executer_mode(const std::vector<ChaineSysteme>& a) {
+Resultat<std::string> executer_mode(const std::vector<ChaineSysteme>& a, const Systeme& systeme) {
     switch (choisir_mode(a)) {
         case Mode::Fenetre:
-            return fenetre();
+            return fenetre(systeme);
         case Mode::Lister:
-            return lister();
+            return lister(systeme.source);
         case Mode::Verifier:
             return verifier(a[1]);
         case Mode::Interne:
-            return interne(a[1]);
+            return interne(a[1], systeme);
         case Mode::Usage:
             break;
     }
@@ -69,8 +70,9 @@ Resultat<std::string> executer_mode(const std::vector<ChaineSysteme>& a) {
 
 }  // namespace
 
-int executer_ligne_de_commande(const std::vector<ChaineSysteme>& arguments) {
-    const auto resultat = executer_mode(arguments);
+int executer_ligne_de_commande(const std::vector<ChaineSysteme>& arguments,
+                               const Systeme& systeme) {
+    const auto resultat = executer_mode(arguments, systeme);
     if (!resultat) {
         plateforme::ecrire_erreur(resultat.message() + "\n");
         return 1;

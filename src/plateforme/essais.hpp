@@ -4,13 +4,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string_view>
 
 #include "commun/resultat.hpp"
 #include "commun/texte.hpp"
-#include "plateforme/peripherique.hpp"
 #include "plateforme/processus.hpp"
 #include "plateforme/reseau.hpp"
 
@@ -18,7 +16,8 @@ namespace velmora::plateforme {
 
 // Codes du système pour quelques cas que les tests provoquent.
 std::uint32_t code_fichier_absent();
-std::uint32_t code_disque_plein();  // ENOSPC, ERROR_DISK_FULL
+std::uint32_t code_disque_plein();    // ENOSPC, ERROR_DISK_FULL
+std::uint32_t code_partage_refuse();  // EBUSY, ERROR_SHARING_VIOLATION
 
 // Tests seulement, avant tout fil : la console que croit avoir commande_powershell (rien : la
 // vraie), et un témoin qui voit chaque commande qu'executer_programme ou demarrer_programme
@@ -32,10 +31,6 @@ void noter_lancement(const Commande& commande);
 // réservé à la mise en place (tests, faux programmes).
 void definir_variable_environnement(std::string_view nom,
                                     const std::optional<ChaineSysteme>& valeur);
-
-// Un fichier ordinaire lu et écrit comme le disque brut de Linux (tampons alignés, O_DIRECT si
-// le système de fichiers le permet) : pour les tests, jamais un vrai périphérique.
-Resultat<std::unique_ptr<Peripherique>> ouvrir_fichier_aligne(const ChaineSysteme& chemin);
 
 // Ce que montre un client ouvert par ce processus même (pour les tests).
 Resultat<IdentitePair> identite_processus_courant();

@@ -35,8 +35,11 @@ class Fichier final : public Peripherique {
     Resultat<std::size_t> ecrire(std::span<const std::uint8_t> donnees) override;
     Succes vider() override;
     bool lecture_directe(bool activer) override;  // O_DIRECT sous Linux ; rien sous Windows
-    // IOCTL_DISK_UPDATE_PROPERTIES sous Windows ; rien pour l'instant sur POSIX.
+    // IOCTL_DISK_UPDATE_PROPERTIES sous Windows ; rien sous Linux, où le disque brut n'est pas
+    // un Fichier.
     Succes actualiser_partitions() override;
+    // Windows : la dernière erreur de lecture, d'écriture ou de purge ; jamais sur POSIX.
+    bool support_disparu() override;
     Resultat<Metadonnees> metadonnees() const;
 
     struct Poignee;  // propre à chaque système

@@ -28,6 +28,9 @@ class Peripherique {
     virtual bool lecture_directe(bool /*activer*/) { return false; }
     // Disque brut : le système relit sa table de partitions. Sans effet ailleurs.
     virtual Succes actualiser_partitions() { return {}; }
+    // Après un échec ou une opération qui n'a rien pris : vrai quand le périphérique a
+    // disparu (clé retirée), d'après la dernière erreur ou ce qu'en dit le système.
+    virtual bool support_disparu() { return false; }
 };
 
 // Tampon aligné sur une page (4 096 octets), rempli de zéros : ce que demande une lecture

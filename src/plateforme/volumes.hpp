@@ -2,7 +2,6 @@
 #pragma once
 
 #include <chrono>
-#include <cstddef>
 #include <memory>
 
 #include "commun/resultat.hpp"
@@ -30,15 +29,10 @@ class AccesPeripheriques {
     virtual void patienter(std::chrono::milliseconds duree);
 };
 
-// L'accès réel du système (celui du moteur choisi, sur Linux).
+// L'accès réel du système. Windows : CreateFileW et DeviceIoControl. Linux : un « volume » est un
+// point de montage (verrouiller ne fait rien, démonter est umount2 sans détachement paresseux) ;
+// le disque brut, un chemin absolu /dev/…, est ouvert O_RDWR | O_EXCL | O_CLOEXEC | O_DIRECT,
+// puis lu et écrit par tampons alignés.
 AccesPeripheriques& acces_systeme();
-
-// Linux : un « volume » est un point de montage (verrouiller ne fait rien, démonter est
-// umount2 sans détachement paresseux) ; le disque brut, un chemin absolu /dev/…, est ouvert
-// O_RDWR | O_EXCL | O_CLOEXEC | O_DIRECT, puis lu et écrit par tampons alignés.
-AccesPeripheriques& acces_noyau_linux();
-
-// Alignement des tampons et des positions du disque brut de Linux.
-inline constexpr std::size_t alignement_direct = 4096;
 
 }  // namespace velmora::plateforme

@@ -1,7 +1,10 @@
-// La prise exclusive d'une clé par le moteur du noyau Linux : faux arbres et faux accès.
+// La prise exclusive d'une clé par les parties du noyau Linux : faux arbres et faux accès.
 #include <gtest/gtest.h>
 
-#include "disques/noyau_linux.hpp"
+#include <cerrno>
+
+#include "disques/linux/noyau.hpp"
+#include "plateforme/erreurs.hpp"
 #include "soutien/arbre_noyau.hpp"
 #include "soutien/faux_peripheriques.hpp"
 
@@ -41,8 +44,8 @@ TEST(AccesExclusifLinux, DemonteLeDernierMonteDAbordPuisOuvreLeDisqueEntier) {
     m.arbre.monter("8:17", "/mnt/lien");
     soutien::FauxAcces acces;
     int controles = 0;
-    auto r =
-        ouvrir_cle_exclusive_linux(m.disque, acces, m.verification(controles), m.arbre.racines());
+    SourceNoyau source(m.arbre.racines());
+    auto r = ouvrir_cle_exclusive(m.disque, source, acces, m.verification(controles));
     ASSERT_TRUE(r) << r.message();
     EXPECT_EQ(controles, 3);
     const Journal attendu = {"ouvrir_volume /mnt/lien",
@@ -58,28 +61,42 @@ TEST(AccesExclusifLinux, DemonteLeDernierMonteDAbordPuisOuvreLeDisqueEntier) {
     EXPECT_EQ(acces.journal(), attendu);
 }
 
+// Un fichier ouvert sur une partition (EBUSY) : le point de montage est nommé, avec le conseil.
 TEST(AccesExclusifLinux, EchecsDansLOrdre) {
     struct Cas {
         std::string nom;
         std::string operation, chemin;
+        std::uint32_t code;
         std::string message;
         std::size_t appels;  // entrées du journal avant les fermetures
     };
+    const std::string conseil(conseil_verrou);
+    const auto occupe = plateforme::texte_erreur_systeme(EBUSY);
     const std::vector<Cas> cas = {
-        {"démontage occupé", "demonter", "/mnt/b", "Device or resource busy (os error 16)", 3},
-        {"second démontage", "demonter", "/mnt/a", "Device or resource busy (os error 16)", 6},
-        {"disque déjà ouvert", "ouvrir_disque", "/dev/sdb", "Device or resource busy (os error 16)",
-         7},
+        {"démontage occupé", "demonter", "/mnt/b", EBUSY,
+         "La partition montée sur /mnt/b est utilisée par un programme (" + occupe + ")." + conseil,
+         3},
+        {"second démontage", "demonter", "/mnt/a", EBUSY,
+         "La partition montée sur /mnt/a est utilisée par un programme (" + occupe + ")." + conseil,
+         6},
+        {"démontage refusé autrement", "demonter", "/mnt/b", EPERM,
+         "La partition montée sur /mnt/b n’a pas pu être démontée (" +
+             plateforme::texte_erreur_systeme(EPERM) + ").",
+         3},
+        {"disque déjà ouvert", "ouvrir_disque", "/dev/sdb", EBUSY,
+         "La clé /dev/sdb est utilisée par un programme (" + occupe + ")." + conseil, 7},
+        {"disque absent", "ouvrir_disque", "/dev/sdb", ENOENT,
+         plateforme::texte_erreur_systeme(ENOENT), 7},
     };
     for (const auto& c : cas) {
         Montage m;
         m.arbre.monter("8:17", "/mnt/a");
         m.arbre.monter("8:18", "/mnt/b");
         soutien::FauxAcces acces;
-        acces.faire_echouer(c.operation, c.chemin, c.message);
+        acces.faire_echouer_systeme(c.operation, c.chemin, c.code);
         int controles = 0;
-        auto r = ouvrir_cle_exclusive_linux(m.disque, acces, m.verification(controles),
-                                            m.arbre.racines());
+        SourceNoyau source(m.arbre.racines());
+        auto r = ouvrir_cle_exclusive(m.disque, source, acces, m.verification(controles));
         ASSERT_FALSE(r) << c.nom;
         EXPECT_EQ(r.message(), c.message) << c.nom;
         const auto journal = acces.journal();
@@ -112,7 +129,8 @@ TEST(AccesExclusifLinux, ControleDIdentite) {
         c.changer(d);
         soutien::FauxAcces acces;
         int controles = 0;
-        auto r = ouvrir_cle_exclusive_linux(d, acces, m.verification(controles), m.arbre.racines());
+        SourceNoyau source(m.arbre.racines());
+        auto r = ouvrir_cle_exclusive(d, source, acces, m.verification(controles));
         ASSERT_FALSE(r) << c.nom;
         EXPECT_EQ(r.message(), c.message) << c.nom;
         EXPECT_EQ(controles, 1) << c.nom;
@@ -123,8 +141,8 @@ TEST(AccesExclusifLinux, ControleDIdentite) {
     Disque d = m.disque;
     d.identifiant = "/dev/../tmp/x";
     soutien::FauxAcces acces;
-    auto r = ouvrir_cle_exclusive_linux(
-        d, acces, [](const Disque&) { return Succes{}; }, m.arbre.racines());
+    SourceNoyau source(m.arbre.racines());
+    auto r = ouvrir_cle_exclusive(d, source, acces, [](const Disque&) { return Succes{}; });
     ASSERT_FALSE(r);
     EXPECT_EQ(r.message(), "Chemin de disque Linux invalide.");
     EXPECT_TRUE(acces.journal().empty());
@@ -138,13 +156,8 @@ TEST(AccesExclusifLinux, SecteursDe4096OctetsRefuses) {
     const auto disques = lister_disques_linux(arbre.racines());
     ASSERT_TRUE(disques && disques->size() == 1);
     soutien::FauxAcces acces;
-    auto r = ouvrir_cle_exclusive_linux(
-        disques->at(0), acces,
-        [&](const Disque& x) {
-            return verifier_cle_selectionnee(x,
-                                             [&] { return lister_disques_linux(arbre.racines()); });
-        },
-        arbre.racines());
+    SourceNoyau source(arbre.racines());
+    auto r = ouvrir_cle_exclusive(disques->at(0), source, acces);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.message(), "Cette image nécessite une clé à secteurs logiques de 512 octets.");
     EXPECT_TRUE(acces.journal().empty());

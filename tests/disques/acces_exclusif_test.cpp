@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "disques/disques.hpp"
+#include "disques/windows/powershell.hpp"
 #include "plateforme/erreurs.hpp"
 #include "plateforme/essais.hpp"
 #include "plateforme/peripherique.hpp"
@@ -24,6 +25,9 @@ using soutien::FauxAcces;
 using soutien::Reponse;
 using soutien::ScenarioPowershell;
 using Journal = std::vector<std::string>;
+
+// Les disques et les volumes vus par le faux powershell.exe.
+disques::SourcePowershell powershell;
 
 const Disque cle{"PhysicalDrive3", "Flash Disk", 16008609792, 512, "usbstor#ven_flash#7:A1B2"};
 const std::string ligne_cle =
@@ -87,7 +91,7 @@ TEST(AccesExclusif, SansVolumeLeDisqueBrutEstOuvert) {
     FauxAcces acces;
     acces.utiliser_fichier(dossier / "cle.img");
     {
-        auto r = disques::ouvrir_cle_exclusive(cle, acces);
+        auto r = disques::ouvrir_cle_exclusive(cle, powershell, acces);
         ASSERT_TRUE(r.ok()) << r.message();
         EXPECT_TRUE(r->volumes.empty());
         ASSERT_NE(r->disque_physique, nullptr);
@@ -118,7 +122,7 @@ TEST(AccesExclusif, SansVolumeLeDisqueBrutEstOuvert) {
 TEST(AccesExclusif, VolumesPrisDansLOrdreEtGardes) {
     ScenarioPowershell scenario({presente(), volumes({guid, lecteur_e}), presente(), presente()});
     FauxAcces acces;
-    auto r = disques::ouvrir_cle_exclusive(cle, acces);
+    auto r = disques::ouvrir_cle_exclusive(cle, powershell, acces);
     ASSERT_TRUE(r.ok()) << r.message();
     EXPECT_EQ(r->volumes.size(), 2u);
     const Journal ouverts =
@@ -159,7 +163,7 @@ TEST(AccesExclusif, CheminsDeVolumeRefuses) {
         // De bout en bout : le volume déjà pris est refermé, rien d'autre n'est ouvert.
         ScenarioPowershell scenario({presente(), volumes({lecteur_f, chemin})});
         FauxAcces acces;
-        const auto r = disques::ouvrir_cle_exclusive(cle, acces);
+        const auto r = disques::ouvrir_cle_exclusive(cle, powershell, acces);
         ASSERT_FALSE(r.ok()) << chemin;
         EXPECT_EQ(r.message(), "Identifiant de volume Windows invalide.") << chemin;
         EXPECT_EQ(acces.journal(), suite({prise(lecteur_f), {"fermer_volume " + lecteur_f}}))
@@ -204,7 +208,7 @@ TEST(AccesExclusif, PanneDUnePriseFermeCeQuiEtaitOuvert) {
         ScenarioPowershell scenario({presente(), volumes({guid, lecteur_f})});
         FauxAcces acces;
         acces.faire_echouer(c.operation, c.chemin, message);
-        const auto r = disques::ouvrir_cle_exclusive(cle, acces);
+        const auto r = disques::ouvrir_cle_exclusive(cle, powershell, acces);
         ASSERT_FALSE(r.ok()) << c.operation;
         // Le conseil de fermer ce qui utilise la clé suit le texte du système, pour le verrou
         // seulement.
@@ -215,6 +219,33 @@ TEST(AccesExclusif, PanneDUnePriseFermeCeQuiEtaitOuvert) {
                             "puis recommence."
                       : message);
         EXPECT_EQ(acces.journal(), c.attendu) << c.operation << " " << c.chemin;
+        EXPECT_EQ(acces.ouvertes(), 0u);
+    }
+}
+
+// Un volume ou le disque brut qu'un autre programme tient sans le partager : le conseil suit
+// le texte du système ; un autre refus reste tel quel.
+TEST(AccesExclusif, OuvertureRefuseeParUnAutreProgramme) {
+    struct Cas {
+        std::string operation, chemin;
+        std::uint32_t code;
+        bool conseil;
+    };
+    const std::vector<Cas> cas = {
+        {"ouvrir_volume", lecteur_e, plateforme::code_partage_refuse(), true},
+        {"ouvrir_disque", disque_brut, plateforme::code_partage_refuse(), true},
+        {"ouvrir_volume", lecteur_e, plateforme::code_fichier_absent(), false},
+        {"ouvrir_disque", disque_brut, plateforme::code_fichier_absent(), false},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.operation + " " + std::to_string(c.code));
+        ScenarioPowershell scenario({presente(), volumes({lecteur_e}), presente()});
+        FauxAcces acces;
+        acces.faire_echouer_systeme(c.operation, c.chemin, c.code);
+        const auto r = disques::ouvrir_cle_exclusive(cle, powershell, acces);
+        ASSERT_FALSE(r.ok());
+        const auto texte = plateforme::texte_erreur_systeme(c.code);
+        EXPECT_EQ(r.message(), c.conseil ? texte + std::string(disques::conseil_verrou) : texte);
         EXPECT_EQ(acces.ouvertes(), 0u);
     }
 }
@@ -234,7 +265,7 @@ TEST(AccesExclusif, VerrouAccordeAvantLaFinDeLaPatience) {
                    : std::vector<Reponse>{presente(), volumes({lecteur_e})});
         FauxAcces acces;
         acces.faire_echouer("verrouiller", lecteur_e, message, c.refus);
-        auto r = disques::ouvrir_cle_exclusive(cle, acces);
+        auto r = disques::ouvrir_cle_exclusive(cle, powershell, acces);
         const Journal demandes_verrou = essais_de_verrou(lecteur_e, demandes);
         if (c.pris) {
             ASSERT_TRUE(r.ok()) << r.message();
@@ -256,7 +287,7 @@ TEST(AccesExclusif, DisqueBrutImpossibleAOuvrir) {
     ScenarioPowershell scenario({presente(), volumes({guid, lecteur_e}), presente()});
     FauxAcces acces;
     acces.faire_echouer("ouvrir_disque", disque_brut, "Accès refusé. (os error 5)");
-    const auto r = disques::ouvrir_cle_exclusive(cle, acces);
+    const auto r = disques::ouvrir_cle_exclusive(cle, powershell, acces);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.message(), "Accès refusé. (os error 5)");
     EXPECT_EQ(acces.journal(),
@@ -272,7 +303,7 @@ TEST(AccesExclusif, CleChangeeEntreLesControles) {
     {
         ScenarioPowershell scenario({presente(), volumes({guid, lecteur_e}), changee()});
         FauxAcces acces;
-        const auto r = disques::ouvrir_cle_exclusive(cle, acces);
+        const auto r = disques::ouvrir_cle_exclusive(cle, powershell, acces);
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.message(), message);
         EXPECT_EQ(acces.journal(),
@@ -285,7 +316,7 @@ TEST(AccesExclusif, CleChangeeEntreLesControles) {
         ScenarioPowershell scenario(
             {presente(), volumes({guid, lecteur_e}), presente(), changee()});
         FauxAcces acces;
-        const auto r = disques::ouvrir_cle_exclusive(cle, acces);
+        const auto r = disques::ouvrir_cle_exclusive(cle, powershell, acces);
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.message(), message);
         EXPECT_EQ(acces.journal(),
@@ -329,7 +360,7 @@ TEST(AccesExclusif, PremierControle) {
     for (const auto& c : cas) {
         ScenarioPowershell scenario({c.inventaire});
         FauxAcces acces;
-        const auto r = disques::ouvrir_cle_exclusive(c.disque, acces);
+        const auto r = disques::ouvrir_cle_exclusive(c.disque, powershell, acces);
         ASSERT_FALSE(r.ok()) << c.nom;
         EXPECT_EQ(r.message(), c.message) << c.nom;
         EXPECT_TRUE(acces.journal().empty()) << c.nom;
@@ -360,7 +391,7 @@ TEST(AccesExclusif, RecensementDesVolumesEnEchec) {
     for (const auto& c : cas) {
         ScenarioPowershell scenario({presente(), c.reponse});
         FauxAcces acces;
-        const auto r = disques::ouvrir_cle_exclusive(cle, acces);
+        const auto r = disques::ouvrir_cle_exclusive(cle, powershell, acces);
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.message(), c.message);
         EXPECT_TRUE(acces.journal().empty());
@@ -396,7 +427,7 @@ TEST(AccesExclusif, NumeroDeDisqueLuApresLePremierControle) {
         };
         ScenarioPowershell scenario({volumes({})});
         FauxAcces acces;
-        const auto r = disques::ouvrir_cle_exclusive(d, acces, verifier);
+        const auto r = disques::ouvrir_cle_exclusive(d, powershell, acces, verifier);
         if (!c.numero) {
             ASSERT_FALSE(r.ok()) << c.identifiant;
             EXPECT_EQ(r.message(), "Numéro de disque Windows invalide.");
@@ -412,26 +443,6 @@ TEST(AccesExclusif, NumeroDeDisqueLuApresLePremierControle) {
         EXPECT_EQ(appels[0].variables.at("VELMORA_NUMERO"), *c.numero);
         EXPECT_EQ(acces.journal(), Journal{"ouvrir_disque \\\\.\\PhysicalDrive" + *c.numero});
     }
-}
-
-TEST(AccesSysteme, DisqueBrutSurUnFichierOrdinaire) {
-    // Jamais un vrai périphérique : un fichier ordinaire, puis un chemin absent.
-    soutien::DossierTemporaire dossier;
-    { std::ofstream(dossier / "disque.img", std::ios::binary) << std::string(1024, 'x'); }
-    const auto chemin = [&](const char* nom) {
-        const auto u8 = (dossier / nom).u8string();
-        return ChaineSysteme{std::string(u8.begin(), u8.end())};
-    };
-    auto disque = plateforme::acces_systeme().ouvrir_disque(chemin("disque.img"));
-    ASSERT_TRUE(disque.ok()) << disque.message();
-    std::uint8_t octets[4];
-    ASSERT_TRUE((*disque)->positionner(1000).ok());
-    ASSERT_TRUE(plateforme::lire_exact(**disque, octets).ok());
-    EXPECT_EQ(octets[0], 'x');
-    const auto absent = plateforme::acces_systeme().ouvrir_volume(chemin("absent"));
-    ASSERT_FALSE(absent.ok());
-    EXPECT_EQ(absent.message(),
-              plateforme::texte_erreur_systeme(plateforme::code_fichier_absent()));
 }
 
 }  // namespace

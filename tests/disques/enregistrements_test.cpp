@@ -1,4 +1,4 @@
-#include "disques/enregistrements.hpp"
+#include "disques/windows/enregistrements.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "disques/noyau_linux.hpp"
+#include "disques/linux/noyau.hpp"
 #include "soutien/arbre_noyau.hpp"
 
 namespace velmora::disques {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "disques/disques.hpp"
+#include "disques/windows/powershell.hpp"
 #include "plateforme/erreurs.hpp"
 #include "plateforme/essais.hpp"
 #include "soutien/dossier_temporaire.hpp"

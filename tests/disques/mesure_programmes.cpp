@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "disques/disques.hpp"
+#include "disques/windows/powershell.hpp"
 #include "plateforme/processus.hpp"
 #include "soutien/scenario_powershell.hpp"
 

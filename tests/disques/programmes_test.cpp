@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "disques/scripts.hpp"
+#include "disques/windows/scripts.hpp"
 #include "plateforme/erreurs.hpp"
 #include "plateforme/essais.hpp"
 #include "plateforme/powershell.hpp"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "disques/scripts.hpp"
+#include "disques/windows/scripts.hpp"
 
 namespace {
 

@@ -516,6 +516,46 @@ TEST(Canal, ClientDejaPartiRefuseMemeAvecLeNonce) {
     EXPECT_TRUE(vider(recepteur).empty());
 }
 
+// Le pair est vu à l'acceptation, qui peut venir après l'événement final : le vrai
+// velmora-usb --interne qui a déjà envoyé nonce et refus garde sa connexion jusqu'à ce que la
+// fenêtre la ferme, et la fenêtre qui l'accepte tard le reconnaît encore et rapporte son refus.
+TEST(Canal, InstallateurQuiAFiniAvantDEtreAccepteEstEncoreReconnu) {
+    if (!soutien::proprietaires_connus())
+        GTEST_SKIP() << "le système ne dit pas qui tient la connexion";
+    auto ouvert = ouvrir_canal();
+    ASSERT_TRUE(ouvert);
+    installateur::Demande d;
+    d.chemin = depuis_utf8("/nulle/part/velmora-amd64.img.gz");
+    d.disque = {"PhysicalDrive7", "Clé d’essai", 8000000000, 512, "usb#1:ABC"};
+    d.confirmation = "PhysicalDrive8";  // refusée sur-le-champ, avant tout inventaire
+    d.adresse = ouvert->adresse;
+    d.nonce = ouvert->nonce;
+    plateforme::Commande c;
+    c.programme = depuis_utf8(VELMORA_USB);
+    c.arguments = {depuis_utf8("--interne"), depuis_utf8(*installateur::encoder_demande(d))};
+    auto installateur = plateforme::demarrer_programme(c);
+    ASSERT_TRUE(installateur) << installateur.message();
+    // Une fenêtre en retard : nonce et refus sont partis bien avant l'acceptation.
+    std::this_thread::sleep_for(1s);
+    elevation::OptionsCanal options;
+    options.pair = plateforme::identite_processus_courant()->valeur.ends_with(".exe")
+                       ? pair_velmora_usb()
+                       : soutien::pair_des_tests();
+    auto [emetteur, recepteur] = creer_file_messages<Evenement>();
+    int tours = 0;
+    auto fait = suivre_canal(
+        std::move(ouvert->ecouteur), ouvert->nonce, emetteur,
+        [&] { return ++tours == 20 ? std::optional<std::string>("vingt tours") : std::nullopt; },
+        options);
+    EXPECT_TRUE(fait) << fait.message();
+    auto recus = vider(recepteur);
+    ASSERT_EQ(recus.size(), 1u);
+    EXPECT_EQ(std::get<Refuse>(recus[0]).message, installateur::message_identite_invalide);
+    auto code = installateur->attendre();
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0);
+}
+
 // L'annulation, avant le nonce (une connexion muette en attente) ou pendant le relais : la
 // boucle finit au tour suivant, ferme tout, et dit si la clé a pu être touchée.
 TEST(Canal, AnnulationFermeToutEtDitSiLaCleAPuEtreTouchee) {

@@ -10,8 +10,9 @@
 #include <string>
 #include <thread>
 
-#include "disques/disques.hpp"
+#include "disques/linux/noyau.hpp"
 #include "elevation/elevation.hpp"
+#include "elevation/linux/lanceur.hpp"
 
 namespace {
 
@@ -36,7 +37,8 @@ int main(int argc, char** argv) {
                      "[CHEMIN_VELMORA_USB]\n";
         return 2;
     }
-    auto disques = disques::lister_disques();
+    disques::SourceNoyau source;
+    auto disques = source.lister();
     if (!disques) {
         std::printf("Refuse %s\n", disques.message().c_str());
         return 1;
@@ -56,8 +58,8 @@ int main(int argc, char** argv) {
     auto [emetteur, recepteur] = creer_file_messages<installateur::Evenement>();
     // Comme la fenêtre : le refus du lancement lui-même devient l'événement final.
     std::thread fil([&, e = std::move(emetteur)]() mutable {
-        auto fait =
-            elevation::lancer_installateur(depuis_utf8(argv[1]), *cle, identifiant, e, reglages);
+        auto fait = elevation::lancer_installateur(depuis_utf8(argv[1]), *cle, identifiant, e,
+                                                   elevation::lanceur_linux(), reglages);
         if (!fait) e.envoyer(installateur::Refuse{fait.message()});
     });
     bool termine = false;

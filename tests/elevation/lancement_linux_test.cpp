@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "elevation/elevation.hpp"
+#include "elevation/linux/lanceur.hpp"
 #include "installateur/installateur.hpp"
-#include "plateforme/moteur.hpp"
 #include "soutien/dossier_temporaire.hpp"
 
 namespace velmora::elevation {
@@ -32,9 +32,6 @@ std::vector<std::string> lignes(const fs::path& fichier) {
 
 class LancementLinux : public ::testing::Test {
   protected:
-    void SetUp() override { plateforme::choisir_moteur(plateforme::Moteur::noyau_linux); }
-    void TearDown() override { plateforme::choisir_moteur(plateforme::Moteur::powershell); }
-
     void faux_pkexec(const std::string& corps) {
         const auto chemin = dossier / "pkexec";
         std::ofstream(chemin) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" +
@@ -42,21 +39,30 @@ class LancementLinux : public ::testing::Test {
         fs::permissions(chemin, fs::perms::owner_all);
     }
 
-    ReglagesLancement reglages(bool administrateur = false) const {
-        ReglagesLancement r;
-        r.limite = 3s;
-        r.executable = depuis_utf8(VELMORA_USB_SYSTEME);
-        r.dossiers_systeme = {ChaineSysteme{""}, ChaineSysteme{"."},
-                              ChaineSysteme{dossier.chemin().string()}};
+    // Le lanceur de Linux et le lancement qu'il sert.
+    struct Reglages {
+        ReglagesLancement lancement;
+        std::vector<ChaineSysteme> dossiers;
+        bool administrateur = false;
+    };
+    Reglages reglages(bool administrateur = false) const {
+        Reglages r;
+        r.lancement.limite = 3s;
+        r.lancement.executable = depuis_utf8(VELMORA_USB_SYSTEME);
+        r.dossiers = {ChaineSysteme{""}, ChaineSysteme{"."},
+                      ChaineSysteme{dossier.chemin().string()}};
         r.administrateur = administrateur;
         return r;
     }
+    static Succes lancer(const Reglages& r, Emetteur<Evenement>& emetteur) {
+        return lancer_installateur(depuis_utf8("/nulle/part.img.gz"), cle, "/dev/sdy", emetteur,
+                                   lanceur_linux(r.dossiers, r.administrateur), r.lancement);
+    }
 
     // L'échec du lancement, ou l'unique événement relayé.
-    std::string issue(const ReglagesLancement& r) {
+    std::string issue(const Reglages& r) {
         auto [emetteur, recepteur] = creer_file_messages<Evenement>();
-        const auto fait =
-            lancer_installateur(depuis_utf8("/nulle/part.img.gz"), cle, "/dev/sdy", emetteur, r);
+        const auto fait = lancer(r, emetteur);
         if (!fait) return fait.message();
         std::optional<Evenement> e;
         if (recepteur.prendre(e) != EtatPrise::valeur) return "(rien)";
@@ -103,7 +109,7 @@ TEST_F(LancementLinux, PkexecAbsentOuHorsDesDossiersDuSysteme) {
     fs::current_path(dossier.chemin());
     faux_pkexec("exec \"$@\"");
     auto r = reglages();
-    r.dossiers_systeme = {ChaineSysteme{""}, ChaineSysteme{"."}, ChaineSysteme{"pkexec"}};
+    r.dossiers = {ChaineSysteme{""}, ChaineSysteme{"."}, ChaineSysteme{"pkexec"}};
     const auto message = issue(r);
     fs::current_path(courant);
     EXPECT_EQ(message, message_droits_refuses);
@@ -118,7 +124,7 @@ TEST_F(LancementLinux, DejaAdministrateurSansPkexec) {
 
 TEST_F(LancementLinux, DejaAdministrateurInstallateurQuiNeDemarrePas) {
     auto r = reglages(true);
-    r.executable = depuis_utf8("/bin/false");
+    r.lancement.executable = depuis_utf8("/bin/false");
     EXPECT_EQ(issue(r), message_installateur_arrete);
 }
 
@@ -142,17 +148,14 @@ TEST_F(LancementLinux, AnnulationArretePkexecJamaisLInstallateur) {
         SCOPED_TRACE(c.nom);
         fs::remove(pid);
         auto r = reglages(c.administrateur);
-        r.limite = 60s;
-        if (c.administrateur) r.executable = depuis_utf8(installateur.string());
-        r.annulation = std::make_shared<Annulation>();
+        r.lancement.limite = 60s;
+        if (c.administrateur) r.lancement.executable = depuis_utf8(installateur.string());
+        r.lancement.annulation = std::make_shared<Annulation>();
         auto [emetteur, recepteur] = creer_file_messages<Evenement>();
         std::optional<Succes> fait;
-        std::thread fil([&] {
-            fait = lancer_installateur(depuis_utf8("/nulle/part.img.gz"), cle, "/dev/sdy", emetteur,
-                                       r);
-        });
+        std::thread fil([&] { fait = lancer(r, emetteur); });
         for (int i = 0; i < 200 && lignes(pid).empty(); ++i) std::this_thread::sleep_for(10ms);
-        r.annulation->demander();
+        r.lancement.annulation->demander();
         fil.join();
         ASSERT_TRUE(fait);
         EXPECT_EQ(fait->message(), message_installation_annulee);

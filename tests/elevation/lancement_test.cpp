@@ -4,7 +4,8 @@
 #include <thread>
 
 #include "elevation/elevation.hpp"
-#include "elevation/scripts.hpp"
+#include "elevation/windows/powershell.hpp"
+#include "elevation/windows/scripts.hpp"
 #include "horloge_factice.hpp"
 #include "installateur/installateur.hpp"
 #include "plateforme/erreurs.hpp"
@@ -52,7 +53,7 @@ ReglagesLancement reglages_tests(std::optional<std::chrono::milliseconds> limite
 std::vector<Evenement> tache(const ChaineSysteme& chemin, const std::string& confirmation) {
     auto [emetteur, recepteur] = creer_file_messages<Evenement>();
     std::thread fil(tache_installation_reglee, chemin, cle, confirmation, std::move(emetteur),
-                    reglages_tests());
+                    Lanceur(lancer_par_powershell), reglages_tests());
     fil.join();
     std::vector<Evenement> recus;
     std::optional<Evenement> e;
@@ -122,8 +123,8 @@ TEST(Lancement, LaLimiteNeCompteQueJusquAuNonce) {
     soutien::ScenarioLancement scenario(
         {{"elevation", "accorde", VELMORA_USB, "", 0}, {"inventaire", "", "", "[]", 0, 2500}});
     auto [emetteur, recepteur] = creer_file_messages<Evenement>();
-    const auto fait =
-        lancer_installateur(chemin_image, cle, cle.identifiant, emetteur, reglages_tests(1s));
+    const auto fait = lancer_installateur(chemin_image, cle, cle.identifiant, emetteur,
+                                          lancer_par_powershell, reglages_tests(1s));
     EXPECT_TRUE(fait) << fait.message();
     std::optional<Evenement> e;
     ASSERT_EQ(recepteur.prendre(e), EtatPrise::valeur);
@@ -147,7 +148,8 @@ TEST(Lancement, ConsentementRefuse) {
 TEST(Lancement, InviteSansReponseArreteePassesLaLimite) {
     soutien::ScenarioLancement scenario({{"elevation", "attente", "", "", 0}});
     auto [emetteur, recepteur] = creer_file_messages<Evenement>();
-    const auto fait = lancer_installateur(chemin_image, cle, "PhysicalDrive7", emetteur, 3s);
+    const auto fait = lancer_installateur(chemin_image, cle, "PhysicalDrive7", emetteur,
+                                          lancer_par_powershell, 3s);
     EXPECT_EQ(fait.message(), message_delai_expire);
     // Le faux powershell.exe est arrêté : ses battements ont cessé.
     const auto avant = scenario.battements();
@@ -164,7 +166,7 @@ TEST(Lancement, AnnuleePendantLAttenteDesDroits) {
     reglages.annulation = std::make_shared<Annulation>();
     auto [emetteur, recepteur] = creer_file_messages<Evenement>();
     std::thread fil(tache_installation_reglee, chemin_image, cle, cle.identifiant,
-                    std::move(emetteur), reglages);
+                    std::move(emetteur), Lanceur(lancer_par_powershell), reglages);
     for (int i = 0; i < 400 && scenario.battements() == 0; ++i) std::this_thread::sleep_for(25ms);
     ASSERT_GT(scenario.battements(), 0u);
     const auto journal = scenario.journal();
@@ -207,7 +209,8 @@ TEST(Lancement, LeDelaiNeCourtPasPendantQuUnPairMontreSonNonce) {
     auto [emetteur, recepteur] = creer_file_messages<Evenement>();
     std::optional<Succes> fait;
     std::thread fil([&] {
-        fait = lancer_installateur(chemin_image, cle, cle.identifiant, emetteur, reglages);
+        fait = lancer_installateur(chemin_image, cle, cle.identifiant, emetteur,
+                                   lancer_par_powershell, reglages);
     });
     for (int i = 0; i < 400 && scenario.journal().empty(); ++i) std::this_thread::sleep_for(25ms);
     ASSERT_EQ(scenario.journal().size(), 1u);
@@ -227,14 +230,14 @@ TEST(Lancement, LeDelaiNeCourtPasPendantQuUnPairMontreSonNonce) {
 }
 
 // Quatre clients d'un autre compte inondent l'écoute pendant l'invite et après : le vrai
-// velmora-usb --interne est servi, et son refus est l'événement final montré (avant : « Les
-// droits administrateur n’ont pas été accordés… », l'installateur coincé dans la file).
+// velmora-usb --interne est servi, et son refus est l'événement final montré, pas « Les droits
+// administrateur n’ont pas été accordés… » d'un installateur resté dans la file d'attente.
 TEST(Lancement, DelugeDeQuatreClientsLeVraiInstallateurEstServi) {
     // Le consentement tarde : le déluge est en place quand l'installateur se connecte.
     soutien::ScenarioLancement scenario({{"elevation", "accorde", VELMORA_USB, "", 0, 1500}});
     auto [emetteur, recepteur] = creer_file_messages<Evenement>();
     std::thread fil(tache_installation_reglee, chemin_image, cle, "PhysicalDrive8",
-                    std::move(emetteur), reglages_tests());
+                    std::move(emetteur), Lanceur(lancer_par_powershell), reglages_tests());
     for (int i = 0; i < 400 && scenario.journal().empty(); ++i) std::this_thread::sleep_for(10ms);
     ASSERT_EQ(scenario.journal().size(), 1u);
     auto demande =
@@ -269,7 +272,8 @@ TEST(Lancement, InviteSansReponseArreteeAuPremierTourApresLaLimiteParDefaut) {
     auto reglages = reglages_tests();
     reglages.canal.horloge = &horloge;
     auto [emetteur, recepteur] = creer_file_messages<Evenement>();
-    const auto fait = lancer_installateur(chemin_image, cle, "PhysicalDrive7", emetteur, reglages);
+    const auto fait = lancer_installateur(chemin_image, cle, "PhysicalDrive7", emetteur,
+                                          lancer_par_powershell, reglages);
     EXPECT_EQ(fait.message(), message_delai_expire);
     EXPECT_EQ(horloge.ecoule(), 180150ms);
     for (const auto d : horloge.sommeils()) EXPECT_EQ(d, 150ms);

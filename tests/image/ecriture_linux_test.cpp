@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "image/image.hpp"
-#include "plateforme/essais.hpp"
+#include "plateforme/linux/disque_aligne.hpp"
 #include "soutien/archives.hpp"
 #include "soutien/dossier_temporaire.hpp"
 

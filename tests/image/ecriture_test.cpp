@@ -395,10 +395,9 @@ TEST_F(EcrireEtVerifier, CleRefuseeSansTableValable) {
     retrait_ecriture.code_retrait = 19;
     retrait_ecriture.retrait_a = 3;
     retrait_relecture.code_retrait = 19;
-    retrait_relecture.retrait_a = 2 + 4;  // après toute l'image : le nettoyage échoue
-    retrait_relecture.code_lire = 19;
-    retrait_relecture.lire_a = s / 2;
-    const auto retiree = plateforme::texte_erreur_systeme(19);
+    retrait_relecture.retrait_en_lecture_a = s / 2;  // le nettoyage échoue aussi
+    const std::string retiree_ecriture(image::message_retiree_ecriture);
+    const std::string retiree_relecture(image::message_retiree_relecture);
     const std::vector<Cas> cas = {
         {"écriture refusée au milieu", milieu, {}, erreur, true},
         {"lecture en échec pendant la relecture", relecture, {}, erreur, true},
@@ -407,8 +406,8 @@ TEST_F(EcrireEtVerifier, CleRefuseeSansTableValable) {
         {"premier Mio refusé à la fin", premier_mio, {}, erreur, true},
         {"purge en échec", vider, {}, erreur, true},
         // Rien de l'ancienne table : ses deux bouts ont été effacés avant l'image.
-        {"clé retirée pendant l'écriture", retrait_ecriture, {}, retiree, true},
-        {"clé retirée pendant la relecture", retrait_relecture, {}, retiree, false},
+        {"clé retirée pendant l'écriture", retrait_ecriture, {}, retiree_ecriture, true},
+        {"clé retirée pendant la relecture", retrait_relecture, {}, retiree_relecture, false},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -431,6 +430,57 @@ TEST_F(EcrireEtVerifier, CleRefuseeSansTableValable) {
             EXPECT_TRUE(que_des_zeros(memoire.contenu(k - 33 * 512, 33 * 512)));
         }
         EXPECT_TRUE(temporaire_.fichiers().empty());
+    }
+}
+
+// Une clé arrachée : le message le dit, que le système rende une erreur ou des opérations
+// vides (Linux) ; une erreur d'une clé encore là garde le texte du système. Le nettoyage est
+// tenté dans tous les cas.
+TEST_F(EcrireEtVerifier, CleRetireeDite) {
+    ModeleImage m;
+    m.lba_secours = 8000;
+    const std::uint64_t s = 8001 * 512;
+    const std::uint64_t k = s + Mio;
+    struct Cas {
+        const char* nom;
+        Pannes pannes;
+        std::string attendu;
+    };
+    // Écritures : zéros du début (0), de la fin (1), l'image après son premier Mio (2 à 4),
+    // le premier Mio (5), puis l'adaptation de la GPT.
+    Pannes ecriture, ecriture_muette, relecture_muette, adaptation, entree_sortie, pleine;
+    ecriture.code_retrait = 19;
+    ecriture.retrait_a = 3;
+    ecriture_muette.retrait_muet = true;
+    ecriture_muette.retrait_a = 3;
+    relecture_muette.retrait_muet = true;
+    relecture_muette.retrait_en_lecture_a = s / 2;
+    adaptation.code_retrait = 19;
+    adaptation.retrait_a = 6;
+    entree_sortie.code_ecrire = 5;
+    entree_sortie.ecrire_a = 2 * Mio;
+    pleine.plein_a = 2 * Mio;
+    const std::string en_ecriture(image::message_retiree_ecriture);
+    const std::string en_relecture(image::message_retiree_relecture);
+    const std::vector<Cas> cas = {
+        {"retirée pendant l'écriture, erreur du système", ecriture, en_ecriture},
+        {"retirée pendant l'écriture, plus rien d'accepté", ecriture_muette, en_ecriture},
+        {"retirée pendant la relecture, lectures vides", relecture_muette, en_relecture},
+        {"retirée pendant l'adaptation de la GPT", adaptation, en_ecriture},
+        {"erreur d'entrée-sortie, clé toujours là", entree_sortie,
+         plateforme::texte_erreur_systeme(5)},
+        {"clé pleine, toujours là", pleine, std::string(plateforme::ecriture_incomplete)},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        DisqueMemoire memoire(k);
+        DisqueFautif disque(memoire, c.pannes);
+        auto r = ecrire(verifiee(m), disque, k);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.message(), c.attendu);
+        const auto& j = disque.journal();
+        ASSERT_GE(j.size(), 3u);
+        EXPECT_EQ(j.back(), (Operation{0, 0, false, true})) << "nettoyage tenté jusqu'à la purge";
     }
 }
 

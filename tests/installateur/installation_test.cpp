@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "disques/windows/powershell.hpp"
 #include "elevation/canal.hpp"
 #include "elevation/elevation.hpp"
 #include "image/image.hpp"
@@ -27,6 +28,9 @@ namespace velmora::installateur {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Les inventaires et les volumes du faux powershell.exe.
+disques::SourcePowershell powershell;
 
 const std::vector<std::string> cinq_libelles = {
     "Vérification SHA-256 de l’archive", "Lecture de l’image et de ses partitions",
@@ -113,7 +117,7 @@ Deroulement installer(Demande demande, plateforme::AccesPeripheriques& acces,
     });
     auto texte = encoder_demande(demande);
     EXPECT_TRUE(texte) << texte.message();
-    Deroulement d{executer_installateur(*texte, acces), std::nullopt, {}};
+    Deroulement d{executer_installateur(*texte, powershell, acces), std::nullopt, {}};
     fil.join();
     recueil.join();
     d.fenetre = fenetre;
@@ -312,6 +316,36 @@ TEST_F(Installation, RelectureEnEchecLaisseUneCleSansTable) {
     EXPECT_EQ(acces.ouvertes(), 0u);
 }
 
+// Une clé arrachée pendant l'écriture ou la relecture : le refus le dit, suivi du rappel que
+// la clé a pu être partiellement écrite ; tout est fermé avant.
+TEST_F(Installation, CleRetireeDite) {
+    struct Cas {
+        const char* nom;
+        soutien::Pannes pannes;
+        std::string_view message;
+    };
+    soutien::Pannes ecriture, relecture;
+    ecriture.retrait_muet = true;
+    ecriture.retrait_a = 3;
+    relecture.code_retrait = 5;
+    relecture.retrait_en_lecture_a = archive.image.size() / 2;
+    for (const Cas& c :
+         {Cas{"pendant l'écriture", ecriture, image::message_retiree_ecriture},
+          Cas{"pendant la relecture", relecture, image::message_retiree_relecture}}) {
+        SCOPED_TRACE(c.nom);
+        soutien::ScenarioPowershell scenario(reponses_completes(cle_type()));
+        acces.utiliser_memoire(taille_cle);
+        acces.utiliser_pannes(c.pannes);
+        const auto d = installer(demande(), acces);
+        EXPECT_TRUE(d.installateur) << d.installateur.message();
+        ASSERT_FALSE(d.evenements.empty());
+        const auto* refus = std::get_if<Refuse>(&d.evenements.back());
+        ASSERT_NE(refus, nullptr);
+        EXPECT_EQ(refus->message, std::string(c.message) + std::string(suffixe_ecriture_partielle));
+        EXPECT_EQ(acces.ouvertes(), 0u);
+    }
+}
+
 TEST_F(Installation, VerrouRefuseTroisFoisPuisAccorde) {
     // Un explorateur ouvert sur la clé, refermé pendant l'attente : l'installation continue.
     soutien::ScenarioPowershell scenario(reponses_completes(cle_type()));
@@ -341,9 +375,9 @@ TEST_F(Installation, ActualisationDesPartitionsRefuseeSansEffet) {
     EXPECT_EQ(acces.ouvertes(), 0u);
 }
 
-// La fenêtre qui lâche après le nonce (elle le lit puis ferme ; elle refuse le pair, comme le
-// faisait l'ancien contrôle pour un installateur élevé sous un autre compte ; l'utilisateur
-// annule) : l'installateur ne prend pas la clé et sort comme après un envoi final raté.
+// La fenêtre qui lâche après le nonce (elle le lit puis ferme ; elle refuse le pair ;
+// l'utilisateur annule) : l'installateur ne prend pas la clé et sort comme après un envoi
+// final raté.
 TEST_F(Installation, FenetreQuiLacheApresLeNonceRienNEstTouche) {
     struct Cas {
         std::string nom;
@@ -372,7 +406,7 @@ TEST_F(Installation, FenetreQuiLacheApresLeNonceRienNEstTouche) {
                 std::this_thread::sleep_for(10ms);
             }
         });
-        Deroulement r{executer_installateur(*encoder_demande(d), a), std::nullopt, {}};
+        Deroulement r{executer_installateur(*encoder_demande(d), powershell, a), std::nullopt, {}};
         fenetre.join();
         EXPECT_EQ(recu, d.nonce + "\n");
         return r;

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "disques/disques.hpp"
-#include "disques/scripts.hpp"
+#include "disques/windows/powershell.hpp"
+#include "disques/windows/scripts.hpp"
 #include "elevation/elevation.hpp"
-#include "elevation/scripts.hpp"
-#include "interface/scripts.hpp"
-#include "interface/selecteur.hpp"
+#include "elevation/windows/powershell.hpp"
+#include "elevation/windows/scripts.hpp"
+#include "interface/windows/scripts.hpp"
+#include "interface/windows/selecteur.hpp"
 #include "plateforme/essais.hpp"
-#include "plateforme/moteur.hpp"
 #include "plateforme/processus.hpp"
 #include "soutien/faux_peripheriques.hpp"
 #include "soutien/scenario_lancement.hpp"
@@ -60,7 +61,6 @@ class Lancements {
 
 class ConsolePowershell : public ::testing::Test {
   protected:
-    void SetUp() override { plateforme::choisir_moteur(plateforme::Moteur::powershell); }
     void TearDown() override { plateforme::simuler_console(std::nullopt); }
 };
 
@@ -102,14 +102,16 @@ TEST_F(ConsolePowershell, DrapeauxDeCreationDesQuatreCommandes) {
         auto liste = disques::lister_disques(disques::ReglagesInventaire{});
         EXPECT_TRUE(liste) << liste.message();
         soutien::FauxAcces acces;
-        auto prise = disques::ouvrir_cle_exclusive(cle, acces);
+        disques::SourcePowershell source;
+        auto prise = disques::ouvrir_cle_exclusive(cle, source, acces);
         EXPECT_TRUE(prise) << prise.message();
         auto [emetteur, recepteur] = creer_file_messages<installateur::Evenement>();
-        auto lancement = elevation::lancer_installateur(depuis_utf8("C:\\v.img.gz"), cle,
-                                                        cle.identifiant, emetteur);
+        auto lancement =
+            elevation::lancer_installateur(depuis_utf8("C:\\v.img.gz"), cle, cle.identifiant,
+                                           emetteur, elevation::lancer_par_powershell);
         ASSERT_FALSE(lancement);
         EXPECT_EQ(lancement.message(), elevation::message_droits_refuses);
-        auto choix = interface::choisir_image();
+        auto choix = interface::choisir_image_powershell();
         EXPECT_TRUE(choix) << choix.message();
         EXPECT_EQ(lancements.vus(), c.attendus);
     }

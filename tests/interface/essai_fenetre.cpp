@@ -21,11 +21,10 @@
 #include <string>
 #include <thread>
 
-#include "disques/disques.hpp"
+#include "disques/windows/powershell.hpp"
 #include "elevation/elevation.hpp"
 #include "interface/fenetre.hpp"
 #include "plateforme/branchements.hpp"
-#include "plateforme/moteur.hpp"
 
 namespace {
 
@@ -149,8 +148,6 @@ class Observateur {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // L'inventaire vient du faux powershell.exe, sur tous les systèmes.
-    plateforme::choisir_moteur(plateforme::Moteur::powershell);
     if (argc != 2) {
         std::cerr << "Usage : velmora-essai-fenetre DOSSIER\n";
         return 2;

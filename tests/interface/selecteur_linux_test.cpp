@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "interface/selecteur_linux.hpp"
+#include "interface/linux/selecteur.hpp"
 #include "soutien/dossier_temporaire.hpp"
 
 namespace velmora::interface {

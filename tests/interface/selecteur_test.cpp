@@ -1,5 +1,5 @@
-#include "interface/selecteur.hpp"
-#include "interface/scripts.hpp"
+#include "interface/windows/selecteur.hpp"
+#include "interface/windows/scripts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ TEST(Selecteur, SortiesDePowershell) {
     for (const auto& c : cas) {
         SCOPED_TRACE(c.sortie);
         soutien::ScenarioLancement scenario({{"selecteur", "", "", c.sortie, c.code}});
-        auto choix = choisir_image();
+        auto choix = choisir_image_powershell();
         ASSERT_TRUE(choix) << choix.message();
         EXPECT_EQ(*choix, c.attendu);
         const auto journal = scenario.journal();
@@ -63,7 +63,7 @@ TEST(Selecteur, PowershellAbsent) {
     soutien::PowershellAbsent absent;
     if (!absent.possible())
         GTEST_SKIP() << "powershell.exe présent : voir le préfixe sans PowerShell";
-    auto choix = choisir_image();
+    auto choix = choisir_image_powershell();
     ASSERT_FALSE(choix);
     EXPECT_EQ(choix.message(),
               "Le sélecteur de fichiers est indisponible (" +

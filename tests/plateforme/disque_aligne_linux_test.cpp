@@ -5,7 +5,7 @@
 #include <fstream>
 #include <random>
 
-#include "plateforme/essais.hpp"
+#include "plateforme/linux/disque_aligne.hpp"
 #include "plateforme/peripherique.hpp"
 #include "plateforme/volumes.hpp"
 #include "soutien/dossier_temporaire.hpp"
@@ -72,7 +72,7 @@ TEST(DisqueAligne, RienQuUnCheminDeDevPourLeDisqueBrut) {
     { std::ofstream(dossier / "cle.img") << "x"; }
     for (const std::string& chemin : {(dossier / "cle.img").string(), std::string("sdb"),
                                       std::string("/dev/../tmp/x"), std::string("/dev/null")}) {
-        auto r = acces_noyau_linux().ouvrir_disque(ChaineSysteme{chemin});
+        auto r = acces_systeme().ouvrir_disque(ChaineSysteme{chemin});
         ASSERT_FALSE(r) << chemin;
         EXPECT_EQ(r.message(), "Chemin de disque Linux invalide.") << chemin;
     }

@@ -14,9 +14,7 @@ for p in cpio gzip busybox mkfs.vfat; do
     command -v "$p" >/dev/null || [ -x "/usr/sbin/$p" ] || [ -x "/sbin/$p" ] ||
         { echo "SAUTÉ : $p absent (bash scripts/dependances.sh)"; exit 77; }
 done
-noyau=$(ls /boot/vmlinuz-* 2>/dev/null | sort -V | tail -1)
-[ -n "$noyau" ] || { echo "SAUTÉ : aucun noyau dans /boot (paquet linux-image-amd64)"; exit 77; }
-version=${noyau#/boot/vmlinuz-}
+trouver_noyau
 
 travail=$(mktemp -d "${TMPDIR:-/tmp}/velmora-invite.XXXXXX")
 trap 'rm -rf "$travail"' EXIT
@@ -30,32 +28,14 @@ grep -q démarrable <<<"$fabrique" ||
 gzip -dc "$racine/velmora/velmora-amd64.img.gz" >"$travail/image"
 octets=$(stat -c %s "$travail/image")
 
-# Modules, dépendances d'abord.
-ordre=()
-ajouter_module() {
-    local m=$1 d
-    for d in "${ordre[@]}"; do [ "$d" = "$m" ] && return; done
-    for d in $(modinfo -k "$version" -F depends "$m" | tr ',' ' '); do ajouter_module "$d"; done
-    ordre+=("$m")
-    cp "$(modinfo -k "$version" -F filename "$m")" "$racine/modules/$m.ko"
-}
-for m in xhci_pci ehci_pci usb_storage uas sd_mod virtio_pci virtio_blk vfat nls_cp437 nls_ascii nls_utf8; do
-    ajouter_module "$m"
-done
-printf '%s\n' "${ordre[@]}" >"$racine/modules.ordre"
+copier_modules "$racine" xhci_pci ehci_pci usb_storage uas sd_mod virtio_pci virtio_blk vfat \
+    nls_cp437 nls_ascii nls_utf8
 
 # Programmes et leurs bibliothèques partagées, aux mêmes chemins.
-cp "$(command -v busybox)" "$racine/bin/busybox"
 essai=$(find "$construction" -maxdepth 3 -type f -name velmora-essai-installation -perm -u+x | head -1)
 programmes=("$construction/velmora-usb")
 [ -n "$essai" ] && programmes+=("$essai")
-for p in "${programmes[@]}"; do
-    cp "$p" "$racine/velmora/"
-    for b in $(ldd "$p" | grep -o '/[^ ]*'); do
-        mkdir -p "$racine$(dirname "$b")"
-        cp -L "$b" "$racine$b"
-    done
-done
+copier_programmes "$racine" "${programmes[@]}"
 cp "$racine/velmora/velmora-amd64.img.gz.sha256" "$racine/velmora/" 2>/dev/null || true
 install -m 755 "$ici/invite.sh" "$racine/init"
 
@@ -67,7 +47,7 @@ dd if="$travail/fat" of="$travail/cle-a" bs=1M seek=1 conv=notrunc,sparse status
 echo $(( $(stat -c %s "$travail/cle-a") / 512 )) >"$racine/taille-cle-a"
 truncate -s 256M "$travail/cle-b"
 truncate -s 64M "$travail/virtio"
-(cd "$racine" && find . | cpio -o -H newc --quiet | gzip -1 >"$travail/initrd.gz")
+empaqueter "$racine" "$travail/initrd.gz"
 
 journal=${2:-$travail/invite.log}
 debut=$(maintenant)
@@ -99,7 +79,7 @@ echo "--lister dans l'invité :"
 sed 's/^/  /' <<<"$liste"
 
 if [ -z "$essai" ] || grep -q "^=== sans-essai-installation" "$travail/invite.txt"; then
-    echo "SAUTÉ : pas de velmora-essai-installation dans $construction (moteur Linux pas encore là) ;" \
+    echo "SAUTÉ : pas de velmora-essai-installation dans $construction (construction sans ce programme) ;" \
         "l'invité a démarré, vu ses disques et lancé --lister, rien d'autre n'est vérifié"
     [ $echec = 0 ] && exit 77 || exit 1
 fi

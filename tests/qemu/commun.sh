@@ -86,3 +86,50 @@ verifier_cle() {
     fi
     echo "clé de $taille octets : sgdisk -v sans problème, SHA-256 de la zone de l'image (octets 1024 à $fin) = celle de l'image ($somme_image), en-tête de secours au LBA $dernier"
 }
+
+# trouver_noyau : le noyau Debian le plus récent de /boot dans $noyau, sa version dans $version ;
+# sort avec 77 sans lui.
+trouver_noyau() {
+    noyau=$(ls /boot/vmlinuz-* 2>/dev/null | sort -V | tail -1)
+    [ -n "$noyau" ] || { echo "SAUTÉ : aucun noyau dans /boot (paquet linux-image-amd64)"; exit 77; }
+    version=${noyau#/boot/vmlinuz-}
+}
+
+# copier_modules RACINE MODULE... : les modules du noyau $version et leurs dépendances dans
+# RACINE/modules, l'ordre de chargement (dépendances d'abord) dans RACINE/modules.ordre.
+copier_modules() {
+    local racine=$1 m
+    shift
+    ordre_modules=()
+    mkdir -p "$racine/modules"
+    for m in "$@"; do ajouter_module "$racine" "$m"; done
+    printf '%s\n' "${ordre_modules[@]}" >"$racine/modules.ordre"
+}
+ajouter_module() {
+    local racine=$1 m=$2 d
+    for d in "${ordre_modules[@]}"; do [ "$d" = "$m" ] && return; done
+    for d in $(modinfo -k "$version" -F depends "$m" | tr ',' ' '); do ajouter_module "$racine" "$d"; done
+    ordre_modules+=("$m")
+    cp "$(modinfo -k "$version" -F filename "$m")" "$racine/modules/$m.ko"
+}
+
+# copier_programmes RACINE PROGRAMME... : busybox, puis chaque programme dans RACINE/velmora
+# avec les bibliothèques partagées que ldd lui trouve, aux mêmes chemins.
+copier_programmes() {
+    local racine=$1 p b
+    shift
+    mkdir -p "$racine"/{bin,velmora,proc,sys,dev,tmp,mnt}
+    cp "$(command -v busybox)" "$racine/bin/busybox"
+    for p in "$@"; do
+        cp "$p" "$racine/velmora/"
+        for b in $(ldd "$p" | grep -o '/[^ ]*'); do
+            mkdir -p "$racine$(dirname "$b")"
+            cp -L "$b" "$racine$b"
+        done
+    done
+}
+
+# empaqueter RACINE INITRD : l'initramfs de l'invité.
+empaqueter() {
+    (cd "$1" && find . | cpio -o -H newc --quiet | gzip -1 >"$2")
+}

@@ -1,4 +1,4 @@
-// Faux arbres sysfs et /proc, pour le moteur du noyau Linux : disques USB ou non, partitions,
+// Faux arbres sysfs et /proc, pour les parties du noyau Linux : disques USB ou non, partitions,
 // montages et échanges, dans un dossier temporaire. Aucun vrai périphérique n'y est lu.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "disques/noyau_linux.hpp"
+#include "disques/linux/noyau.hpp"
 #include "soutien/dossier_temporaire.hpp"
 
 namespace velmora::soutien {

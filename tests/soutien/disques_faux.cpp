@@ -59,6 +59,11 @@ Succes DisqueFautif::positionner(std::uint64_t position) {
 }
 
 Resultat<std::size_t> DisqueFautif::lire(std::span<std::uint8_t> tampon) {
+    if (retrait_prevu() && pannes_.retrait_en_lecture_a &&
+        position_ + tampon.size() > *pannes_.retrait_en_lecture_a) {
+        retire_ = true;
+    }
+    if (retire_ && pannes_.retrait_muet) return std::size_t{0};
     if (retire_) return echec(plateforme::texte_erreur_systeme(*pannes_.code_retrait));
     if (pannes_.code_lire && position_ + tampon.size() > pannes_.lire_a) {
         return echec(plateforme::texte_erreur_systeme(*pannes_.code_lire));
@@ -72,7 +77,8 @@ Resultat<std::size_t> DisqueFautif::ecrire(std::span<const std::uint8_t> donnees
     journal_.push_back(
         {position_, donnees.size(),
          std::all_of(donnees.begin(), donnees.end(), [](auto o) { return o == 0; })});
-    if (pannes_.code_retrait && ecritures_++ >= pannes_.retrait_a) retire_ = true;
+    if (retrait_prevu() && pannes_.retrait_a && ecritures_++ >= *pannes_.retrait_a) retire_ = true;
+    if (retire_ && pannes_.retrait_muet) return std::size_t{0};
     if (retire_) return echec(plateforme::texte_erreur_systeme(*pannes_.code_retrait));
     if (pannes_.code_ecrire && position_ == pannes_.ecrire_a &&
         passages_++ == pannes_.passage_ecrire) {
@@ -95,6 +101,7 @@ Resultat<std::size_t> DisqueFautif::ecrire(std::span<const std::uint8_t> donnees
 Succes DisqueFautif::vider() {
     ++vidages_;
     journal_.push_back({0, 0, false, true});
+    if (retire_ && pannes_.retrait_muet) return {};
     if (retire_) return echec(plateforme::texte_erreur_systeme(*pannes_.code_retrait));
     if (pannes_.code_vider) return echec(plateforme::texte_erreur_systeme(*pannes_.code_vider));
     return dessous_.vider();

@@ -44,10 +44,13 @@ struct Pannes {
     std::optional<std::uint32_t> code_ecrire;
     std::uint64_t ecrire_a = 0;
     std::size_t passage_ecrire = 0;
-    // Clé retirée : dès la `retrait_a`-ième écriture (dès 0), écritures, lectures et purges
-    // échouent toutes avec ce code.
+    // Clé retirée : dès la `retrait_a`-ième écriture (dès 0), ou dès la lecture qui atteint
+    // l'octet `retrait_en_lecture_a`, écritures, lectures et purges échouent toutes avec ce code.
     std::optional<std::uint32_t> code_retrait;
-    std::size_t retrait_a = 0;
+    std::optional<std::size_t> retrait_a;
+    std::optional<std::uint64_t> retrait_en_lecture_a;
+    // Retirée comme sous Linux : écritures acceptées pour 0 octet, lectures vides, sans code.
+    bool retrait_muet = false;
 };
 
 // Ce que le disque a reçu, dans l'ordre : écritures (position, taille, que des zéros ?)
@@ -68,6 +71,8 @@ class DisqueFautif final : public plateforme::Peripherique {
     Resultat<std::size_t> lire(std::span<std::uint8_t> tampon) override;
     Resultat<std::size_t> ecrire(std::span<const std::uint8_t> donnees) override;
     Succes vider() override;
+    // Vrai une fois la clé retirée (`code_retrait`), comme le dirait le système.
+    bool support_disparu() override { return retire_; }
 
     std::uint64_t octets_ecrits() const { return ecrits_; }
     std::size_t vidages() const { return vidages_; }
@@ -77,6 +82,7 @@ class DisqueFautif final : public plateforme::Peripherique {
     const std::vector<Operation>& journal() const { return journal_; }
 
   private:
+    bool retrait_prevu() const { return pannes_.code_retrait || pannes_.retrait_muet; }
     plateforme::Peripherique& dessous_;
     Pannes pannes_;
     std::vector<Operation> journal_;

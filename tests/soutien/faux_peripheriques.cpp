@@ -1,4 +1,6 @@
 #include "soutien/faux_peripheriques.hpp"
+
+#include "plateforme/erreurs.hpp"
 #include "plateforme/fichiers.hpp"
 #include "plateforme/peripherique.hpp"
 #include "plateforme/volumes.hpp"
@@ -10,11 +12,11 @@ namespace velmora::soutien {
 
 struct FauxAcces::Etat {
     std::vector<std::string> journal;
-    struct Echec {
-        std::string message;
+    struct Prevu {
+        velmora::Echec echec;
         std::optional<std::size_t> restants;  // sans valeur : à chaque appel
     };
-    std::map<std::pair<std::string, std::string>, Echec> echecs;
+    std::map<std::pair<std::string, std::string>, Prevu> echecs;
     std::size_t ouvertes = 0;
     FauxAcces::Octets octets;
     std::optional<FauxAcces::Octets> octets_actualisation;
@@ -24,8 +26,8 @@ struct FauxAcces::Etat {
         std::make_shared<std::vector<std::uint8_t>>(1 << 20);
     std::optional<Pannes> pannes;
 
-    // Note l'appel ; rend le message d'échec prévu pour lui, s'il y en a un.
-    std::optional<std::string> noter(const std::string& operation, const std::string& chemin) {
+    // Note l'appel ; rend l'échec prévu pour lui, s'il y en a un.
+    std::optional<velmora::Echec> noter(const std::string& operation, const std::string& chemin) {
         journal.push_back(operation + " " + chemin);
         const auto e = echecs.find({operation, chemin});
         if (e == echecs.end()) return std::nullopt;
@@ -34,7 +36,7 @@ struct FauxAcces::Etat {
             if (*restants == 0) return std::nullopt;
             --*restants;
         }
-        return e->second.message;
+        return e->second.echec;
     }
 };
 
@@ -108,13 +110,14 @@ class FauxDisque final : public plateforme::Peripherique {
         return n;
     }
     Succes vider() override { return cible().vider(); }
+    bool support_disparu() override { return cible().support_disparu(); }
     plateforme::Peripherique& cible() {
         return fautif ? static_cast<plateforme::Peripherique&>(*fautif) : *dessous;
     }
     // Noté seulement : le fichier de dessous n'est pas un disque.
     Succes actualiser_partitions() override {
         if (!etat->octets_actualisation) etat->octets_actualisation = etat->octets;
-        if (auto e = etat->noter("actualiser_partitions", chemin)) return echec(*e);
+        if (auto e = etat->noter("actualiser_partitions", chemin)) return *e;
         return {};
     }
     std::shared_ptr<FauxAcces::Etat> etat;
@@ -137,12 +140,17 @@ std::size_t FauxAcces::ouvertes() const {
 
 void FauxAcces::faire_echouer(const std::string& operation, const std::string& chemin,
                               const std::string& message) {
-    etat_->echecs[{operation, chemin}] = {message, std::nullopt};
+    etat_->echecs[{operation, chemin}] = {echec(message), std::nullopt};
 }
 
 void FauxAcces::faire_echouer(const std::string& operation, const std::string& chemin,
                               const std::string& message, std::size_t fois) {
-    etat_->echecs[{operation, chemin}] = {message, fois};
+    etat_->echecs[{operation, chemin}] = {echec(message), fois};
+}
+
+void FauxAcces::faire_echouer_systeme(const std::string& operation, const std::string& chemin,
+                                      std::uint32_t code) {
+    etat_->echecs[{operation, chemin}] = {plateforme::echec_systeme(code), std::nullopt};
 }
 
 FauxAcces::Octets FauxAcces::octets() const {
@@ -176,27 +184,27 @@ void FauxAcces::utiliser_pannes(const Pannes& pannes) {
 }
 
 Resultat<std::unique_ptr<plateforme::Volume>> FauxAcces::ouvrir_volume(const ChaineSysteme& c) {
-    if (auto e = etat_->noter("ouvrir_volume", c.octets)) return echec(*e);
+    if (auto e = etat_->noter("ouvrir_volume", c.octets)) return *e;
     return std::unique_ptr<plateforme::Volume>(std::make_unique<FauxVolume>(etat_, c.octets));
 }
 
 Succes FauxAcces::verrouiller(plateforme::Volume& volume) {
     if (auto e = etat_->noter("verrouiller", dynamic_cast<FauxVolume&>(volume).chemin)) {
-        return echec(*e);
+        return *e;
     }
     return {};
 }
 
 Succes FauxAcces::demonter(plateforme::Volume& volume) {
     if (auto e = etat_->noter("demonter", dynamic_cast<FauxVolume&>(volume).chemin)) {
-        return echec(*e);
+        return *e;
     }
     return {};
 }
 
 Resultat<std::unique_ptr<plateforme::Peripherique>> FauxAcces::ouvrir_disque(
     const ChaineSysteme& c) {
-    if (auto e = etat_->noter("ouvrir_disque", c.octets)) return echec(*e);
+    if (auto e = etat_->noter("ouvrir_disque", c.octets)) return *e;
     std::unique_ptr<plateforme::Peripherique> dessous;
     if (etat_->fichier) {
         const auto u8 = etat_->fichier->u8string();

@@ -38,6 +38,9 @@ class FauxAcces final : public plateforme::AccesPeripheriques {
     // La même chose pour les `fois` premiers appels seulement ; les suivants réussissent.
     void faire_echouer(const std::string& operation, const std::string& chemin,
                        const std::string& message, std::size_t fois);
+    // Échoue comme le système avec ce code : son texte, et le code que l'appelant peut lire.
+    void faire_echouer_systeme(const std::string& operation, const std::string& chemin,
+                               std::uint32_t code);
     // Les octets lus et écrits sur le disque brut jusqu'ici, et au moment de la première
     // actualisation des partitions (rien tant qu'elle n'a pas eu lieu).
     struct Octets {

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "plateforme/chemins.hpp"
 
@@ -27,6 +28,12 @@ bool est_fichier_ordinaire(const ChaineSysteme& chemin) {
     struct stat infos {};
     // stat suit les liens ; toute erreur vaut « non ».
     return ::stat(chemin.octets.c_str(), &infos) == 0 && S_ISREG(infos.st_mode);
+}
+
+bool est_executable(const ChaineSysteme& chemin) {
+    struct stat s {};
+    return ::stat(chemin.octets.c_str(), &s) == 0 && S_ISREG(s.st_mode) &&
+           ::access(chemin.octets.c_str(), X_OK) == 0;
 }
 
 }  // namespace velmora::plateforme

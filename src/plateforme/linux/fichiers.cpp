@@ -65,6 +65,11 @@ Succes Fichier::actualiser_partitions() {
     return {};
 }
 
+// Le disque brut de Linux est celui du moteur du noyau, qui le sait ; un fichier ne disparaît pas.
+bool Fichier::support_disparu() {
+    return false;
+}
+
 Resultat<Metadonnees> Fichier::metadonnees() const {
     struct stat s {};
     if (::fstat(poignee_->fd, &s) != 0) return echec(texte_derniere_erreur());
@@ -74,7 +79,7 @@ Resultat<Metadonnees> Fichier::metadonnees() const {
 namespace {
 Resultat<std::unique_ptr<Fichier::Poignee>> ouvrir(const char* chemin, int mode) {
     const int fd = ::open(chemin, mode | O_CLOEXEC, 0600);
-    if (fd < 0) return echec(texte_derniere_erreur());
+    if (fd < 0) return echec_derniere_erreur();
     auto p = std::make_unique<Fichier::Poignee>();
     p->fd = fd;
     return p;

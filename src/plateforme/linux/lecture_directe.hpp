@@ -1,5 +1,5 @@
 // Lecture directe d'un descripteur (O_DIRECT) : les octets viennent du support, pas du
-// cache de pages. Servira au fichier ordinaire comme au disque brut de Linux.
+// cache de pages. Pour les fichiers ordinaires ouverts par Fichier.
 #pragma once
 
 #include <sys/types.h>

@@ -22,7 +22,7 @@ Succes controler(Volume& volume, DWORD code) {
     if (v == nullptr) return echec("Ce volume n’a pas été ouvert par le système.");
     DWORD octets = 0;
     if (!::DeviceIoControl(v->poignee.h, code, nullptr, 0, nullptr, 0, &octets, nullptr)) {
-        return echec(texte_derniere_erreur());
+        return echec_derniere_erreur();
     }
     return {};
 }
@@ -33,7 +33,7 @@ class AccesWindows final : public AccesPeripheriques {
         v->poignee.h =
             ::CreateFileW(windows::vers_utf16(chemin.octets).c_str(), GENERIC_READ | GENERIC_WRITE,
                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (!v->poignee.ok()) return echec(texte_derniere_erreur());
+        if (!v->poignee.ok()) return echec_derniere_erreur();
         return std::unique_ptr<Volume>(std::move(v));
     }
     Succes verrouiller(Volume& volume) override { return controler(volume, FSCTL_LOCK_VOLUME); }

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "plateforme/chemins.hpp"
+#include "plateforme/processus.hpp"
 #include "plateforme/windows/chaines.hpp"
 
 namespace velmora::plateforme {
@@ -56,6 +57,10 @@ bool est_fichier_ordinaire(const ChaineSysteme& chemin) {
                     (infos.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     ::CloseHandle(h);
     return ok;
+}
+
+bool est_executable(const ChaineSysteme& chemin) {
+    return est_fichier_ordinaire(chemin);
 }
 
 }  // namespace velmora::plateforme

@@ -96,8 +96,34 @@ std::string texte_derniere_erreur() {
     return texte_erreur_systeme(::GetLastError());
 }
 
+Echec echec_systeme(std::uint32_t code) {
+    return Echec{texte_erreur_systeme(code), code};
+}
+
+Echec echec_derniere_erreur() {
+    return echec_systeme(::GetLastError());
+}
+
+bool code_occupe(std::uint32_t code) {
+    // Ouverture refusée parce qu'un autre programme tient le volume ou le disque sans le
+    // partager, ou en a verrouillé une partie.
+    return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
+}
+
+bool code_support_disparu(std::uint32_t code) {
+    constexpr DWORD aucun_peripherique = 433;  // ERROR_NO_SUCH_DEVICE, absent des en-têtes MinGW
+    // Ce que rendent lectures et écritures sur la poignée d'un disque retiré : le pilote dit
+    // le périphérique absent, non prêt (média parti), ou l'objet du disque n'existe plus.
+    return code == ERROR_DEVICE_NOT_CONNECTED || code == aucun_peripherique ||
+           code == ERROR_NOT_READY || code == ERROR_FILE_NOT_FOUND;
+}
+
 std::uint32_t code_disque_plein() {
     return ERROR_DISK_FULL;
+}
+
+std::uint32_t code_partage_refuse() {
+    return ERROR_SHARING_VIOLATION;
 }
 
 std::uint32_t code_fichier_absent() {

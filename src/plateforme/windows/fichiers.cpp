@@ -13,10 +13,19 @@ namespace velmora::plateforme {
 
 struct Fichier::Poignee {
     HANDLE h = INVALID_HANDLE_VALUE;
+    DWORD derniere_erreur = NO_ERROR;  // celle de la dernière opération en échec
     ~Poignee() {
         if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
     }
 };
+
+namespace {
+// Le code est pris avant que le texte ne soit cherché : FormatMessageW peut le changer.
+Echec noter_echec(Fichier::Poignee& p) {
+    p.derniere_erreur = ::GetLastError();
+    return echec_systeme(p.derniere_erreur);
+}
+}  // namespace
 
 Fichier::Fichier(std::unique_ptr<Poignee> p) : poignee_(std::move(p)) {}
 Fichier::Fichier(Fichier&&) noexcept = default;
@@ -27,7 +36,7 @@ Succes Fichier::positionner(std::uint64_t position) {
     LARGE_INTEGER distance;
     distance.QuadPart = static_cast<LONGLONG>(position);
     if (!::SetFilePointerEx(poignee_->h, distance, nullptr, FILE_BEGIN)) {
-        return echec(texte_derniere_erreur());
+        return noter_echec(*poignee_);
     }
     return {};
 }
@@ -37,7 +46,7 @@ Resultat<std::size_t> Fichier::lire(std::span<std::uint8_t> tampon) {
     const DWORD n = static_cast<DWORD>(tampon.size() > (1u << 30) ? (1u << 30) : tampon.size());
     if (!::ReadFile(poignee_->h, tampon.data(), n, &lus, nullptr)) {
         if (::GetLastError() == ERROR_HANDLE_EOF) return std::size_t{0};
-        return echec(texte_derniere_erreur());
+        return noter_echec(*poignee_);
     }
     return static_cast<std::size_t>(lus);
 }
@@ -48,7 +57,7 @@ Resultat<std::size_t> Fichier::ecrire(std::span<const std::uint8_t> donnees) {
     if (!::WriteFile(poignee_->h, donnees.data(), n, &ecrits, nullptr)) {
         // Un support plein (ERROR_DISK_FULL) est une erreur du système, avec son texte ;
         // "failed to write whole buffer" reste pour une écriture acceptée pour 0 octet.
-        return echec(texte_derniere_erreur());
+        return noter_echec(*poignee_);
     }
     return static_cast<std::size_t>(ecrits);
 }
@@ -59,8 +68,14 @@ bool Fichier::lecture_directe(bool) {
 }
 
 Succes Fichier::vider() {
-    if (!::FlushFileBuffers(poignee_->h)) return echec(texte_derniere_erreur());
+    if (!::FlushFileBuffers(poignee_->h)) return noter_echec(*poignee_);
     return {};
+}
+
+// Une clé arrachée laisse sa poignée ouverte : les opérations suivantes échouent avec l'un de
+// ces codes.
+bool Fichier::support_disparu() {
+    return code_support_disparu(poignee_->derniere_erreur);
 }
 
 Succes Fichier::actualiser_partitions() {
@@ -95,7 +110,7 @@ Resultat<std::unique_ptr<Fichier::Poignee>> ouvrir(const std::wstring& chemin, D
                                                    DWORD attributs) {
     HANDLE h =
         ::CreateFileW(chemin.c_str(), acces, partage, nullptr, disposition, attributs, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return echec(texte_derniere_erreur());
+    if (h == INVALID_HANDLE_VALUE) return echec_derniere_erreur();
     auto p = std::make_unique<Fichier::Poignee>();
     p->h = h;
     return p;

@@ -46,9 +46,9 @@
 #include <thread>
 #include <vector>
 
-#include "disques/scripts.hpp"
-#include "elevation/scripts.hpp"
-#include "interface/scripts.hpp"
+#include "disques/windows/scripts.hpp"
+#include "elevation/windows/scripts.hpp"
+#include "interface/windows/scripts.hpp"
 #include "plateforme/console.hpp"
 #include "plateforme/processus.hpp"
 #include "soutien/codage_pourcent.hpp"

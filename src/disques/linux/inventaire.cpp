@@ -3,7 +3,7 @@
 #include <set>
 #include <sstream>
 
-#include "disques/noyau_linux.hpp"
+#include "disques/linux/noyau.hpp"
 
 namespace velmora::disques {
 

@@ -1,10 +1,7 @@
-#include "interface/selecteur.hpp"
-
-#include "interface/selecteur_linux.hpp"
+#include "interface/windows/selecteur.hpp"
 
 #include "commun/texte.hpp"
-#include "interface/scripts.hpp"
-#include "plateforme/moteur.hpp"
+#include "interface/windows/scripts.hpp"
 #include "plateforme/powershell.hpp"
 #include "plateforme/processus.hpp"
 
@@ -17,10 +14,7 @@ Echec indisponible(const std::string& cause) {
 }
 }  // namespace
 
-Resultat<std::optional<std::string>> choisir_image() {
-    if (plateforme::moteur_systeme() == plateforme::Moteur::noyau_linux) {
-        return choisir_image_linux(plateforme::dossiers_systeme_linux());
-    }
+Resultat<std::optional<std::string>> choisir_image_powershell() {
     plateforme::ScriptPowershell script;
     script.texte = script_selecteur;
     script.drapeaux = plateforme::creer_sans_fenetre;

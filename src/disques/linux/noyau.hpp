@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "disques/disques.hpp"
-#include "plateforme/volumes.hpp"
 
 namespace velmora::disques {
 
@@ -40,11 +39,20 @@ bool est_chemin_disque_linux(std::string_view identifiant);
 Resultat<std::vector<std::string>> points_de_montage(std::string_view nom,
                                                      const RacinesNoyau& racines = {});
 
-// Vérification, démontage des partitions de la clé, vérification, disque entier ouvert en
-// exclusivité, vérification.
-Resultat<AccesExclusif> ouvrir_cle_exclusive_linux(const Disque& disque,
-                                                   plateforme::AccesPeripheriques& acces,
-                                                   const Verification& verifier,
-                                                   const RacinesNoyau& racines = {});
+// Disques de sysfs, volumes : les points de montage, disque brut : le nœud /dev du disque entier.
+class SourceNoyau final : public SourceDisques {
+  public:
+    explicit SourceNoyau(RacinesNoyau racines = {}) : racines_(std::move(racines)) {}
+    Resultat<std::vector<Disque>> lister() override;
+    Resultat<ChaineSysteme> chemin_disque(const Disque& disque) override;
+    Resultat<std::vector<std::string>> volumes(const Disque& disque) override;
+    Resultat<ChaineSysteme> chemin_volume(std::string_view volume) override;
+    // La partition qui ne se démonte pas, ou la clé tenue par un programme, nommées.
+    Echec refus_demontage(std::string_view volume, Echec refus) override;
+    Echec refus_disque(const Disque& disque, Echec refus) override;
+
+  private:
+    RacinesNoyau racines_;
+};
 
 }  // namespace velmora::disques

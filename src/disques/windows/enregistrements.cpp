@@ -1,4 +1,4 @@
-#include "disques/enregistrements.hpp"
+#include "disques/windows/enregistrements.hpp"
 
 #include "commun/json_enregistrement.hpp"
 

@@ -1,4 +1,4 @@
-// Les enregistrements des disques : la ligne de la requête PowerShell et le disque éligible.
+// La ligne de la requête PowerShell des disques, et la lecture de ce que ses scripts impriment.
 #pragma once
 
 #include <cstdint>
@@ -19,19 +19,6 @@ struct Entree {
     std::uint32_t LogicalSectorSize = 0;
     std::optional<std::string> Path;
     std::optional<std::string> UniqueId;
-};
-
-// La taille de secteur logique que l'image exige de la clé.
-inline constexpr std::uint32_t secteur_requis = 512;
-
-// Un disque USB que le système peut effacer.
-struct Disque {
-    std::string identifiant;  // "PhysicalDrive" et le numéro
-    std::string modele;
-    std::uint64_t octets = 0;
-    std::uint32_t secteur = 0;
-    std::string empreinte;  // Path, ":", UniqueId
-    friend bool operator==(const Disque&, const Disque&) = default;
 };
 
 // Le tableau JSON que la requête imprime.

@@ -1,10 +1,8 @@
 #include <algorithm>
 #include <string>
 
-#include "disques/disques.hpp"
-#include "disques/noyau_linux.hpp"
-#include "disques/scripts.hpp"
-#include "plateforme/moteur.hpp"
+#include "disques/windows/powershell.hpp"
+#include "disques/windows/scripts.hpp"
 #include "plateforme/powershell.hpp"
 #include "plateforme/processus.hpp"
 
@@ -64,30 +62,6 @@ Resultat<std::vector<Disque>> lister_disques(const ReglagesInventaire& reglages)
     auto entrees = lire_entrees(fin.sortie);
     if (!entrees) return entrees.echec();
     return retenir_disques(*entrees);
-}
-
-Resultat<std::vector<Disque>> lister_disques() {
-    if (plateforme::moteur_systeme() == plateforme::Moteur::noyau_linux) {
-        return lister_disques_linux();
-    }
-    return lister_disques(ReglagesInventaire{});
-}
-
-Succes verifier_cle_selectionnee(const Disque& disque, const Inventaire& inventaire) {
-    auto disques = inventaire();
-    if (!disques) return disques.echec();
-    const auto trouve = std::find(disques->begin(), disques->end(), disque);
-    if (trouve == disques->end()) {
-        return echec("La clé sélectionnée a changé. Actualise la liste des disques.");
-    }
-    if (trouve->secteur != secteur_requis) {
-        return echec("Cette image nécessite une clé à secteurs logiques de 512 octets.");
-    }
-    return {};
-}
-
-Succes verifier_cle_selectionnee(const Disque& disque) {
-    return verifier_cle_selectionnee(disque, [] { return lister_disques(); });
 }
 
 }  // namespace velmora::disques

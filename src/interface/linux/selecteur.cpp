@@ -1,4 +1,4 @@
-#include "interface/selecteur_linux.hpp"
+#include "interface/linux/selecteur.hpp"
 
 #include "plateforme/processus.hpp"
 
