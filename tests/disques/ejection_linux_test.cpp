@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "disques/ejection.hpp"
+#include "disques/linux/ejection.hpp"
 #include "soutien/dossier_temporaire.hpp"
 
 namespace velmora::disques {
@@ -37,7 +38,6 @@ struct Essai {
     }
     ReglagesEjection reglages() {
         ReglagesEjection r;
-        r.moteur = plateforme::Moteur::noyau_linux;
         r.dossiers = {depuis_utf8((dossier / "bin").string())};
         r.sys = dossier / "sys";
         r.executer = [this](const Commande& c, std::chrono::milliseconds) {
@@ -60,7 +60,7 @@ Disque cle(std::string identifiant) {
 TEST(EjectionLinux, DemonteLesPartitionsPuisCoupeLaCle) {
     Essai e;
     e.installer_udisksctl();
-    auto r = ejecter_cle(cle("/dev/sdb"), e.reglages());
+    auto r = ejecter_cle_linux(cle("/dev/sdb"), e.reglages());
     ASSERT_TRUE(r) << r.message();
     EXPECT_EQ(*r, message_cle_ejectee);
     const std::string u = (e.dossier / "bin/udisksctl").string();
@@ -71,7 +71,7 @@ TEST(EjectionLinux, DemonteLesPartitionsPuisCoupeLaCle) {
 
 TEST(EjectionLinux, SansUdisksLeConseilDuVoyantEtAucuneCommande) {
     Essai e;
-    auto r = ejecter_cle(cle("/dev/sdb"), e.reglages());
+    auto r = ejecter_cle_linux(cle("/dev/sdb"), e.reglages());
     ASSERT_TRUE(r) << r.message();
     EXPECT_EQ(*r, message_retirer_apres_voyant);
     EXPECT_TRUE(e.lancees.empty());
@@ -114,7 +114,7 @@ TEST(EjectionLinux, EchecsEnUneLigne) {
         Essai e;
         e.installer_udisksctl();
         e.reponse = c.reponse;
-        auto r = ejecter_cle(cle("/dev/sdb"), e.reglages());
+        auto r = ejecter_cle_linux(cle("/dev/sdb"), e.reglages());
         ASSERT_FALSE(r);
         EXPECT_EQ(r.message(), c.attendu);
         EXPECT_EQ(r.message().find('\n'), std::string::npos);
@@ -126,7 +126,7 @@ TEST(EjectionLinux, IdentifiantInattenduRienLance) {
         SCOPED_TRACE(id);
         Essai e;
         e.installer_udisksctl();
-        EXPECT_FALSE(ejecter_cle(cle(id), e.reglages()));
+        EXPECT_FALSE(ejecter_cle_linux(cle(id), e.reglages()));
         EXPECT_TRUE(e.lancees.empty());
     }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "disques/ejection.hpp"
+#include "disques/windows/ejection.hpp"
 
 namespace velmora::disques {
 namespace {
@@ -21,16 +22,14 @@ TEST(EjectionWindows, CheminDInterfaceTireDeLEmpreinte) {
     for (const auto& c : cas) {
         SCOPED_TRACE(c.empreinte);
         std::vector<std::string> appels;
-        ReglagesEjection r;
-        r.moteur = plateforme::Moteur::powershell;
-        r.ejecter_interface = [&](std::string_view chemin) {
+        const auto ejecter = [&](std::string_view chemin) {
             appels.emplace_back(chemin);
             return Succes{};
         };
         Disque d;
         d.identifiant = "PhysicalDrive2";
         d.empreinte = c.empreinte;
-        auto fait = ejecter_cle(d, r);
+        auto fait = ejecter_cle_windows(d, ejecter);
         EXPECT_EQ(fait.ok(), c.chemin.has_value());
         if (c.chemin) {
             EXPECT_EQ(appels, std::vector<std::string>{*c.chemin});
@@ -42,14 +41,12 @@ TEST(EjectionWindows, CheminDInterfaceTireDeLEmpreinte) {
 }
 
 TEST(EjectionWindows, RefusDuSystemeRenduTelQuel) {
-    ReglagesEjection r;
-    r.moteur = plateforme::Moteur::powershell;
-    r.ejecter_interface = [](std::string_view) {
+    const auto refus = [](std::string_view) {
         return Succes(echec("La clé n’a pas pu être éjectée (refusé par le système, motif 6)."));
     };
     Disque d;
     d.empreinte = "usbstor#disk:1";
-    auto fait = ejecter_cle(d, r);
+    auto fait = ejecter_cle_windows(d, refus);
     ASSERT_FALSE(fait);
     EXPECT_EQ(fait.message(), "La clé n’a pas pu être éjectée (refusé par le système, motif 6).");
 }
