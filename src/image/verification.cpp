@@ -59,8 +59,9 @@ Resultat<std::uint64_t> taille_image(const TableGpt& table) {
 // L'image décompressée, lue en même temps que l'archive. Ses rapports attendent que
 // l'empreinte de l'archive soit connue : `blocs` compte les blocs lus après la tête.
 Resultat<Contenu> lire_image(LecteurGzip& lecteur, std::uint64_t& octets, std::size_t& blocs) {
-    // Quatre blocs d'avance : les parts de l'image qui se décompressent vite n'attendent pas.
-    HachageEnFond hachage(taille_bloc, 4);
+    // Seize blocs d'avance : dans les parts de l'image qui se décompressent plus vite que
+    // SHA-256 ne hache (zones vides), le décompresseur prend de l'avance au lieu d'attendre.
+    HachageEnFond hachage(taille_bloc, 16);
     const auto tete = hachage.tampon().first<taille_tete>();
     if (auto r = lecteur.lire_exact(tete); !r) return r.echec();
     auto table = lire_table_gpt(tete);

@@ -61,7 +61,8 @@ class Processus {
     ~Processus();  // libère les poignées sans arrêter le programme
 
     Resultat<bool> est_termine();  // sans attendre
-    Succes terminer();             // sans effet sur un programme déjà fini
+    // Arrêt lancé sans l'attendre (attendre() le recueille) ; sans effet sur un programme fini.
+    Succes terminer();
     Resultat<std::int64_t> attendre();
 
     struct Etat;

@@ -17,6 +17,10 @@ if [ -n "$(git -C "$source" status --porcelain)" ]; then
         "${commit:0:12} seul, sans elles."
 fi
 cache_source="$(realpath "$source/.cache")"
+if [ ! -d "$cache_source/sources" ] || [ ! -f "$cache_source/isal-mingw/lib/libisal.a" ]; then
+    echo "Sources de .cache absentes : lance « bash scripts/dependances.sh »." >&2
+    exit 1
+fi
 
 tmp="$(mktemp -d)"
 nettoyer() {

@@ -467,12 +467,13 @@ TEST_F(Installation, AnnuleePendantLEcritureArretAuBlocSuivant) {
     std::filesystem::resize_file(cle, seize_mio);
     const auto grande = cle_type(seize_mio);
     soutien::ScenarioPowershell scenario(reponses_completes(grande));
-    // Une clé lente (10 ms par écriture) : la fenêtre voit le premier rapport d'écriture
-    // longtemps avant la fin. Chaque écriture est notée depuis le fil de l'installateur.
+    // Une clé lente (100 ms par écriture, près de 2 s pour toute l'image) : la fenêtre voit le
+    // premier rapport d'écriture longtemps avant la fin, même sur une machine chargée. Chaque
+    // écriture est notée depuis le fil de l'installateur.
     std::mutex verrou;
     std::vector<std::uint64_t> ecritures;
     acces.apres_chaque_ecriture([&](std::uint64_t ecrits) {
-        std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(100ms);
         std::lock_guard v(verrou);
         ecritures.push_back(ecrits);
     });

@@ -234,7 +234,13 @@ Resultat<bool> Processus::est_termine() {
 }
 
 Succes Processus::terminer() {
-    return arreter(etat_->processus.h);
+    // Comme kill sur POSIX : l'arrêt est lancé, attendre() le recueille. La fenêtre qui annule
+    // ne reste pas bloquée sur la fin de PowerShell.
+    const HANDLE h = etat_->processus.h;
+    if (!::TerminateProcess(h, 1) && ::WaitForSingleObject(h, 0) != WAIT_OBJECT_0) {
+        return echec(texte_derniere_erreur());
+    }
+    return {};
 }
 
 Resultat<std::int64_t> Processus::attendre() {
