@@ -189,8 +189,8 @@ Succes ejecter_interface_disque(std::string_view chemin_interface) {
     const CONFIGRET r = f->ejecter(cible, &veto, nom, MAX_PATH, 0);
     if (r == CR_SUCCESS && veto == PNP_VetoTypeUnknown) return {};
     if (veto != PNP_VetoTypeUnknown)
-        return echec_ejection("refusé par le système, motif " + std::to_string(veto) +
-                              (nom[0] ? " : " + windows::vers_wtf8(nom) : std::string()));
+        return echec_ejection(
+            raison_refus_ejection(static_cast<std::uint32_t>(veto), windows::vers_wtf8(nom)));
     return echec_ejection("code " + std::to_string(r));
 }
 
