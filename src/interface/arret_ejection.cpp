@@ -4,6 +4,7 @@
 
 #include "elevation/elevation.hpp"
 #include "imgui.h"
+#include "imgui_internal.h"
 #include "interface/application.hpp"
 
 namespace velmora::interface {
@@ -107,7 +108,9 @@ void Application::dessiner_arret() {
                      Style::normal, &couleur_alerte);
     else
         dessin.texte("La clé n’a pas encore été touchée.");
-    if (dessin.bouton("Continuer l’installation", true)) {
+    // Échap garde l'installation en cours : le choix sans perte, comme « Annuler » ailleurs.
+    const bool echap = ImGui::IsKeyPressedMap(ImGuiKey_Escape, false);
+    if (dessin.bouton("Continuer l’installation", true) || echap) {
         arret_ouvert = false;
         fermeture_en_attente_ = false;
     }

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "commun/resultat.hpp"
@@ -34,5 +36,9 @@ std::unique_ptr<SurveillanceDisques> surveiller_dossier(ChaineSysteme dossier,
 // sécurité ». Le refus du système (un programme utilise la clé) est un échec. Ailleurs, un
 // échec.
 Succes ejecter_interface_disque(std::string_view chemin_interface);
+
+// La raison d'un refus de Windows (PNP_VETO_TYPE, et le nom qu'il donne) dite à l'utilisateur :
+// les refus d'un programme ou d'un service qui tient la clé ouverte sont dits comme tels.
+std::string raison_refus_ejection(std::uint32_t veto, std::string_view nom);
 
 }  // namespace velmora::plateforme

@@ -93,8 +93,15 @@ Deroulement installer(Demande demande, plateforme::AccesPeripheriques& acces,
         // L'installateur est ce processus même : le pair attendu est le nôtre.
         options.pair = f.pair ? f.pair : soutien::pair_des_tests();
         options.annulation = annulation;
+        // Sans installateur prouvé en 30 s, la fenêtre abandonne : un test raté ne reste pas
+        // bloqué ici.
+        const auto debut = std::chrono::steady_clock::now();
         fenetre = elevation::suivre_canal(
-            std::move(ecouteur), demande.nonce, e, [] { return std::optional<std::string>(); },
+            std::move(ecouteur), demande.nonce, e,
+            [debut]() -> std::optional<std::string> {
+                if (std::chrono::steady_clock::now() - debut < 30s) return std::nullopt;
+                return std::string("aucun installateur en 30 s");
+            },
             options);
     });
     std::vector<Evenement> evenements;

@@ -134,6 +134,18 @@ TEST_F(Arret, FermeturePendantLInstallationProposeLArretPuisFerme) {
     EXPECT_TRUE(banc.image(*app).fermer);
 }
 
+TEST_F(Arret, EchapGardeLInstallation) {
+    auto i = installer();
+    i.evenements->envoyer(Progression{"Écriture de l’image", 0.5f});
+    banc.image(*app);
+    cliquer("Annuler");
+    ASSERT_TRUE(app->arret_ouvert);
+    banc.touche(*app, ImGuiKey_Escape);
+    EXPECT_FALSE(app->arret_ouvert);
+    EXPECT_FALSE(i.annulation->demandee());
+    EXPECT_TRUE(app->installation_en_cours());
+}
+
 TEST_F(Arret, FermetureRenonceeLaissePoursuivreSansFermerALaFin) {
     auto i = installer();
     Cadre fermeture;

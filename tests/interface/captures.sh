@@ -100,15 +100,26 @@ cat >"$travail/cles.json" <<'JSON'
  {"Number":3,"FriendlyName":"Samsung T7","Size":500107862016,"LogicalSectorSize":4096,"Path":"usbstor#disk&ven_samsung&prod_t7#s5sxnf0r","UniqueId":"S5SXNF0R"}]
 JSON
 : >"$travail/vide"
+# Après un branchement : une clé de plus, en tête de liste.
+cat >"$travail/cles3.json" <<'JSON'
+[{"Number":5,"FriendlyName":"Kingston DataTraveler","Size":31008000000,"LogicalSectorSize":512,"Path":"usbstor#disk&ven_kingston&prod_dt#a1b2c3","UniqueId":"A1B2C3"},
+ {"Number":2,"FriendlyName":"SanDisk Ultra","Size":16008609792,"LogicalSectorSize":512,"Path":"usbstor#disk&ven_sandisk&prod_ultra#4c530001","UniqueId":"4C530001"},
+ {"Number":3,"FriendlyName":"Samsung T7","Size":500107862016,"LogicalSectorSize":4096,"Path":"usbstor#disk&ven_samsung&prod_t7#s5sxnf0r","UniqueId":"S5SXNF0R"}]
+JSON
 cle="SanDisk Ultra · PhysicalDrive2 · 16,0 Go"
 erreur="Les droits administrateur n’ont pas été accordés. Sur Linux, vérifie que PolicyKit est disponible."
 succes="Clé Velmora installée et vérifiée. Tu peux maintenant l’éjecter."
+ejectee="Clé éjectée : tu peux la retirer."
+nouvelle="Kingston DataTraveler · PhysicalDrive5 · 31,0 Go"
+annulee_ecriture="Installation annulée. La clé a pu être partiellement écrite. Elle reste sans table de partitions : relance l’installation avant de t’en servir."
+annulee="Installation annulée."
 panneau="srgb(18,24,18)"
 fond_dialogue="srgb(26,34,24)"
 fond_choisi="srgb(46,67,39)"
 choisi_survole="srgb(58,85,49)"
 titre_actif="srgb(46,67,39)"
 accent="srgb(161,231,110)"
+discrete="srgb(163,177,158)"
 alerte="srgb(255,190,103)"
 
 echecs=0
@@ -178,6 +189,17 @@ dialogue_est() {
 }
 preparer_actif() { [ "$(pixel $((px0 + 3)) $((py0 + 3)))" != "$avant" ]; }
 assez_de() { [ "$(compter "$1" "$(rect "$2")")" -ge "$3" ]; }
+# Le texte du style normal, petit et lissé, n'a presque aucun pixel de sa couleur exacte : les
+# pixels à 15 % près (le fond sombre en est loin).
+assez_pres_de() {
+    local x0 y0 x1 y1 n
+    read -r x0 y0 x1 y1 <<<"$(rect "$2")"
+    [ -n "$x1" ] || return 1
+    n="$(convert "$image" -crop "$((x1 - x0))x$((y1 - y0))+$((x0 + ox))+$((y0 + oy))" +repage \
+        -fuzz 15% -fill black +opaque "$1" -fill white -opaque "$1" \
+        -format '%[fx:round(mean*w*h)]' info:)"
+    [ "$n" -ge "$3" ]
+}
 # Le cadre du focus du clavier, en couleur d'accent, autour de l'élément (quelques pixels).
 cadre_focus() {
     read -r x0 y0 x1 y1 <<<"$(rect "$1")"
@@ -245,7 +267,8 @@ verifier_bords() {
 
 # Le scénario complet, d'un état à l'autre, par les entrées d'un utilisateur.
 scenario() {
-    rm -f "$travail"/disposition "$travail"/suite-* "$travail/scenario.journal"
+    rm -rf "$travail"/disposition "$travail"/suite-* "$travail/scenario.journal" \
+        "$travail/sans-progression" "$travail/blocs"
     echo "appel script=inventaire sortie=cles.json erreur=vide delai=2500" >"$travail/scenario"
     export VELMORA_SCENARIO="${chemin_echange}/scenario"
     [ -n "$windows" ] && VELMORA_SCENARIO="Z:$travail/scenario"
@@ -414,6 +437,18 @@ scenario() {
         fi
         [ -n "$(rect barre)" ] && echoue "barre encore là après la fin"
         echo "ok $nom : $image"
+        if [ "$tour" = 2 ]; then
+            nom="ejection-$pourcent"
+            attendre_element "Éjecter la clé" || echoue "pas de bouton « Éjecter la clé » après le succès"
+            cliquer "Éjecter la clé"
+            sleep 0.5
+            attendre_element "$ejectee" || echoue "l’éjection n’a rien dit"
+            if ! jusqua ejection assez_pres_de "$discrete" "$ejectee" 40; then
+                echoue "pas de texte d’éjection en $discrete"
+            fi
+            [ -n "$(rect "Éjecter la clé")" ] && echoue "« Éjecter la clé » encore proposé après l’éjection"
+            echo "ok $nom : $image"
+        fi
     done
 
     # Le chemin vu sans droits avant le dialogue : image absente, puis image sans somme ; la
@@ -446,11 +481,132 @@ scenario() {
     arreter_fenetre
 }
 
+# Ouvre le programme d'essai sur le scénario déjà écrit ; attend sa fenêtre et la liste.
+ouvrir_essai() {
+    export VELMORA_SCENARIO="${chemin_echange}/scenario"
+    "${lanceur[@]}" "$essai" "$chemin_echange" 2>"$travail/erreurs" &
+    pid=$!
+    wid=""
+    for _ in $(seq 200); do
+        wid="$(xdotool search --onlyvisible --name '^Velmora USB$' 2>/dev/null | tail -1 || true)"
+        [ -n "$wid" ] && [ -n "$(rect "$cle")" ] && break
+        sleep 0.1
+    done
+    if [ -z "$wid" ] || [ -z "$(rect "$cle")" ]; then
+        echoue "la fenêtre ne s’est pas ouverte ($(head -c 300 "$travail/erreurs"))"
+        arreter_fenetre
+        return 1
+    fi
+    sleep 0.5
+}
+
+# Jusqu'à l'installation lancée sur la clé choisie.
+installer() {
+    cliquer "Préparer l’installation"
+    sleep 0.5
+    attendre_element "##confirmation" || true
+    cliquer "##confirmation"
+    sleep 0.3
+    xdotool type --delay 40 "PhysicalDrive2"
+    sleep 0.5
+    cliquer "Effacer et installer"
+    sleep 1
+    attendre_element barre || echoue "pas de barre d’avancement"
+}
+
+# La colonne « actif choisi » de la ligne de ce libellé.
+etat_ligne() {
+    awk -F'\t' -v l="$1" '{ sub(/\r$/, "") } $1 == "ligne" && $2 == l { print $7; exit }' \
+        "$travail/disposition"
+}
+annuler_a_droite() {
+    local b a
+    b="$(rect barre)"
+    a="$(rect Annuler)"
+    [ -n "$b" ] && [ -n "$a" ] || return 1
+    read -r x0 y0 x1 y1 <<<"$b"
+    read -r ax0 ay0 ax1 ay1 <<<"$a"
+    [ "$ax0" -ge "$x1" ] && [ "$ay0" -lt "$y1" ] && [ "$ay1" -gt "$y0" ]
+}
+
+# Une clé branchée apparaît seule, la choisie le reste ; « Annuler » pendant l'écriture demande
+# confirmation puis dit que la clé reste sans table ; pendant l'attente des droits, il arrête
+# tout de suite.
+scenario_arret_branchement() {
+    rm -rf "$travail"/disposition "$travail"/suite-* "$travail/scenario.journal" \
+        "$travail/sans-progression" "$travail/blocs"
+    echo "appel script=inventaire sortie=cles.json erreur=vide delai=0" >"$travail/scenario"
+    ouvrir_essai || return
+    cliquer "$cle"
+    sleep 0.5
+
+    nom="branchement-$pourcent"
+    echo "appel script=inventaire sortie=cles3.json erreur=vide delai=0" >>"$travail/scenario"
+    mkdir -p "$travail/blocs/sdz"
+    if ! attendre_element "$nouvelle"; then
+        echoue "la clé branchée n’est jamais apparue"
+        arreter_fenetre
+        return
+    fi
+    sleep 0.5
+    capturer branchement
+    [ "$(etat_ligne "$cle")" = 11 ] || echoue "la clé choisie ne l’est plus ($(etat_ligne "$cle"))"
+    [ "$(etat_ligne "$nouvelle")" = 10 ] || echoue "la clé branchée est choisie ou grisée"
+    if [ "$(compter "$fond_choisi" "$(rect "$cle")")" -lt 50 ]; then
+        echoue "la clé choisie n’a plus le fond $fond_choisi après le branchement"
+    fi
+    local inventaires
+    inventaires="$(grep -c "script=inventaire" "$travail/scenario.journal" 2>/dev/null || true)"
+    [ "$inventaires" = 2 ] || echoue "$inventaires inventaires au lieu de 2"
+    echo "ok $nom : $image"
+
+    nom="annuler-ecriture-$pourcent"
+    installer
+    jusqua annuler-ecriture annuler_a_droite || echoue "« Annuler » n’est pas à droite de la barre"
+    verifier_bords Annuler
+    echo "ok $nom : $image"
+
+    nom="arret-confirmation-$pourcent"
+    cliquer Annuler
+    sleep 0.5
+    if attendre_element "Continuer l’installation"; then
+        read -r ax0 ay0 ax1 ay1 <<<"$(rect "Continuer l’installation")"
+        jusqua arret-confirmation dialogue_est present || echoue "dialogue d’arrêt absent"
+        verifier_bords "Continuer l’installation" "Arrêter l’installation"
+        [ -n "$(rect barre)" ] || echoue "la barre a disparu avant la confirmation"
+        echo "ok $nom : $image"
+        nom="arret-ecriture-$pourcent"
+        cliquer "Arrêter l’installation"
+        sleep 0.5
+        attendre_element "$annulee_ecriture" || echoue "pas de message d’arrêt pendant l’écriture"
+        jusqua arret-ecriture assez_pres_de "$alerte" "$annulee_ecriture" 40 ||
+            echoue "message d’arrêt pas en $alerte"
+        [ -n "$(rect barre)" ] && echoue "barre encore là après l’arrêt"
+        echo "ok $nom : $image"
+    else
+        echoue "pas de confirmation avant d’arrêter l’écriture"
+    fi
+
+    nom="arret-attente-$pourcent"
+    : >"$travail/sans-progression"
+    installer
+    [ -n "$(rect "En attente des droits administrateur")" ] || echoue "pas d’attente des droits"
+    cliquer Annuler
+    sleep 0.5
+    attendre_element "$annulee" || echoue "l’attente des droits ne s’est pas arrêtée"
+    [ -n "$(rect "Continuer l’installation")" ] && echoue "confirmation demandée avant la clé"
+    jusqua arret-attente assez_pres_de "$alerte" "$annulee" 40 || echoue "message pas en $alerte"
+    echo "ok $nom : $image"
+    arreter_fenetre
+}
+
 for ppp in ${VELMORA_CAPTURES_PPP:-96 120 144 192}; do
     pourcent=$((ppp * 100 / 96))
     demarrer_ecran "$ppp"
     [ -n "$windows" ] && regler_wine "$ppp" dejavu
     scenario
+    # L'arrêt et les branchements, à 100 % et 150 % seulement.
+    if [ "$ppp" = 96 ] || [ "$ppp" = 144 ]; then scenario_arret_branchement; fi
     arreter_ecran
 done
 

@@ -3,8 +3,10 @@
 // captures le mène par de vrais clics et de vraies frappes. Après chaque image, il écrit la
 // disposition des éléments dessinés dans DOSSIER/disposition, pour que le script sache où
 // cliquer et où regarder.
-// L'installation factice n° N envoie une progression à 42 %, attend le fichier DOSSIER/suite-N,
-// puis se termine par un refus (N impair) ou un succès (N pair).
+// L'installation factice n° N envoie une progression d'écriture à 42 % (rien quand le fichier
+// DOSSIER/sans-progression existe), attend le fichier DOSSIER/suite-N, puis se termine par un
+// refus (N impair) ou un succès (N pair) ; annulée avant, par le refus d'une installation
+// annulée. Les disques « branchés » sont les entrées de DOSSIER/blocs.
 // Avec VELMORA_ESSAI_PROGRESSION dans l'environnement (banc de la fenêtre), l'installation part
 // seule sur la première clé dès la liste reçue et avance d'un pour cent toutes les 300 ms,
 // comme une écriture d'environ 1 Go sur une clé à 30 Mo/s.
@@ -20,7 +22,9 @@
 #include <thread>
 
 #include "disques/windows/powershell.hpp"
+#include "elevation/elevation.hpp"
 #include "interface/fenetre.hpp"
+#include "plateforme/branchements.hpp"
 
 namespace {
 
@@ -45,18 +49,41 @@ Taches taches(const fs::path& dossier) {
     t.constat_chemin = [](ChaineSysteme chemin) { return constater_chemin(chemin); };
     auto compte = std::make_shared<std::atomic<int>>(0);
     t.installation = [dossier, compte](ChaineSysteme, disques::Disque, std::string,
-                                       Emetteur<installateur::Evenement> e, PartAnnulation) {
+                                       Emetteur<installateur::Evenement> e, PartAnnulation a) {
         const int n = ++*compte;
         if (progression_continue) progresser(e);
-        e.envoyer(installateur::Progression{"Écriture de l’image sur la clé", 0.42f});
+        // Sans progression : l'attente des droits, que rien ne vient finir.
+        const bool ecriture = !fs::exists(dossier / "sans-progression");
+        if (ecriture) e.envoyer(installateur::Progression{"Écriture de l’image", 0.42f});
         const fs::path suite = dossier / ("suite-" + std::to_string(n));
-        while (!fs::exists(suite)) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (!fs::exists(suite)) {
+            if (a && a->demandee()) {
+                std::string refus(elevation::message_installation_annulee);
+                if (ecriture) refus += elevation::suffixe_annulation_ecriture;
+                e.envoyer(installateur::Refuse{refus});
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         if (n % 2 == 1)
             e.envoyer(installateur::Refuse{
                 "Les droits administrateur n’ont pas été accordés. Sur Linux, vérifie que "
                 "PolicyKit est disponible."});
         else
             e.envoyer(installateur::Termine{});
+    };
+    t.ejection = [](disques::Disque) {
+        return ResultatEjection(std::string("Clé éjectée : tu peux la retirer."));
+    };
+    // Le vrai relevé, sur un dossier que le script remplit à la place de /sys/block.
+    const fs::path blocs = dossier / "blocs";
+    std::error_code ec;
+    fs::create_directories(blocs, ec);
+    const auto u8 = blocs.u8string();
+    const ChaineSysteme chemin_blocs = depuis_utf8(std::string(u8.begin(), u8.end()));
+    t.surveillance = [chemin_blocs](std::function<void()> signaler) {
+        return plateforme::surveiller_dossier(chemin_blocs, std::chrono::milliseconds(200),
+                                              std::move(signaler));
     };
     return t;
 }

@@ -15,6 +15,7 @@
 #include "plateforme/branchements.hpp"
 #include "plateforme/erreurs.hpp"
 #include "plateforme/windows/chaines.hpp"
+#include "plateforme/windows/cng.hpp"
 
 namespace velmora::plateforme {
 
@@ -113,21 +114,53 @@ Echec echec_ejection(const std::string& raison) {
                  "réessaie.");
 }
 
+// SetupAPI et cfgmgr32 pris à l'exécution, du dossier système : cfgmgr32 n'est pas une
+// KnownDLL, et la table d'importation n'en nomme aucune qu'une copie posée à côté remplacerait.
+struct Configuration {
+    decltype(&::SetupDiGetClassDevsW) classes = nullptr;
+    decltype(&::SetupDiOpenDeviceInterfaceW) ouvrir_interface = nullptr;
+    decltype(&::SetupDiGetDeviceInterfaceDetailW) detail = nullptr;
+    decltype(&::SetupDiDestroyDeviceInfoList) detruire = nullptr;
+    decltype(&::CM_Get_Parent) parent = nullptr;
+    decltype(&::CM_Request_Device_EjectW) ejecter = nullptr;
+};
+
+const Configuration* configuration() {
+    static const Configuration* const chargee = []() -> const Configuration* {
+        using windows::fonction_systeme;
+        static Configuration c;
+        const wchar_t* setupapi = L"setupapi.dll";
+        const wchar_t* cfgmgr32 = L"cfgmgr32.dll";
+        c.classes = fonction_systeme<decltype(c.classes)>(setupapi, "SetupDiGetClassDevsW");
+        c.ouvrir_interface =
+            fonction_systeme<decltype(c.ouvrir_interface)>(setupapi, "SetupDiOpenDeviceInterfaceW");
+        c.detail =
+            fonction_systeme<decltype(c.detail)>(setupapi, "SetupDiGetDeviceInterfaceDetailW");
+        c.detruire =
+            fonction_systeme<decltype(c.detruire)>(setupapi, "SetupDiDestroyDeviceInfoList");
+        c.parent = fonction_systeme<decltype(c.parent)>(cfgmgr32, "CM_Get_Parent");
+        c.ejecter = fonction_systeme<decltype(c.ejecter)>(cfgmgr32, "CM_Request_Device_EjectW");
+        const bool complet =
+            c.classes && c.ouvrir_interface && c.detail && c.detruire && c.parent && c.ejecter;
+        return complet ? &c : nullptr;
+    }();
+    return chargee;
+}
+
 // Le nœud du disque de cette interface, par SetupAPI : le chemin suffit, sans ouvrir le disque.
-Resultat<DEVINST> noeud_du_disque(const std::wstring& chemin) {
-    HDEVINFO ensemble = ::SetupDiGetClassDevsW(&GUID_DEVINTERFACE_DISK, nullptr, nullptr,
-                                               DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+Resultat<DEVINST> noeud_du_disque(const Configuration& f, const std::wstring& chemin) {
+    HDEVINFO ensemble =
+        f.classes(&GUID_DEVINTERFACE_DISK, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
     if (ensemble == INVALID_HANDLE_VALUE) return echec_ejection(texte_derniere_erreur());
     SP_DEVICE_INTERFACE_DATA interface {};
     interface.cbSize = sizeof(interface);
     SP_DEVINFO_DATA appareil{};
     appareil.cbSize = sizeof(appareil);
-    const bool trouve =
-        ::SetupDiOpenDeviceInterfaceW(ensemble, chemin.c_str(), 0, &interface) &&
-        (::SetupDiGetDeviceInterfaceDetailW(ensemble, &interface, nullptr, 0, nullptr, &appareil) ||
-         ::GetLastError() == ERROR_INSUFFICIENT_BUFFER);
+    const bool trouve = f.ouvrir_interface(ensemble, chemin.c_str(), 0, &interface) &&
+                        (f.detail(ensemble, &interface, nullptr, 0, nullptr, &appareil) ||
+                         ::GetLastError() == ERROR_INSUFFICIENT_BUFFER);
     const std::string raison = trouve ? std::string() : texte_derniere_erreur();
-    ::SetupDiDestroyDeviceInfoList(ensemble);
+    f.detruire(ensemble);
     if (!trouve) return echec_ejection(raison);
     return appareil.DevInst;
 }
@@ -144,18 +177,20 @@ std::unique_ptr<SurveillanceDisques> surveiller_disques(std::function<void()> si
 }
 
 Succes ejecter_interface_disque(std::string_view chemin_interface) {
-    auto disque = noeud_du_disque(windows::vers_utf16(chemin_interface));
+    const Configuration* f = configuration();
+    if (!f) return echec_ejection("SetupAPI indisponible");
+    auto disque = noeud_du_disque(*f, windows::vers_utf16(chemin_interface));
     if (!disque) return disque.echec();
     // Le disque d'une clé est l'enfant de son périphérique USB : c'est lui qu'on retire.
     DEVINST parent = 0;
-    DEVINST cible = ::CM_Get_Parent(&parent, *disque, 0) == CR_SUCCESS ? parent : *disque;
+    const DEVINST cible = f->parent(&parent, *disque, 0) == CR_SUCCESS ? parent : *disque;
     PNP_VETO_TYPE veto = PNP_VetoTypeUnknown;
     wchar_t nom[MAX_PATH] = {};
-    const CONFIGRET r = ::CM_Request_Device_EjectW(cible, &veto, nom, MAX_PATH, 0);
+    const CONFIGRET r = f->ejecter(cible, &veto, nom, MAX_PATH, 0);
     if (r == CR_SUCCESS && veto == PNP_VetoTypeUnknown) return {};
     if (veto != PNP_VetoTypeUnknown)
-        return echec_ejection("refusé par le système, motif " + std::to_string(veto) +
-                              (nom[0] ? " : " + windows::vers_wtf8(nom) : std::string()));
+        return echec_ejection(
+            raison_refus_ejection(static_cast<std::uint32_t>(veto), windows::vers_wtf8(nom)));
     return echec_ejection("code " + std::to_string(r));
 }
 
