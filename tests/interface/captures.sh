@@ -231,6 +231,20 @@ erreur_commence() {
     r="$(rect_debut "$1")"
     [ -n "$r" ] && [ "$(compter "$alerte" "$r")" -ge 15 ]
 }
+# La barre remplie à 42 % (à 4 pixels près), la dernière progression de l'essai.
+barre_a_42() {
+    read -r x0 y0 x1 y1 <<<"$(rect barre)"
+    plein="$(compter "$accent" "$x0 $(((y0 + y1) / 2)) $x1 $(((y0 + y1) / 2 + 1))")"
+    attendu=$(((x1 - x0) * 42 / 100))
+    [ $((plein - attendu)) -le 4 ] && [ $((attendu - plein)) -le 4 ]
+}
+# Le texte du débit sous la barre, dans la couleur discrète.
+debit_affiche() {
+    local r
+    r="$(awk -F'\t' '{ sub(/\r$/, "") } index($2, " Mo/s · environ ") > 0 && index($2, "restantes") > 0 {
+        printf "%d %d %d %d\n", $3, $4, $5, $6; exit }' "$travail/disposition" 2>/dev/null)"
+    [ -n "$r" ] && [ "$(compter "$discrete" "$r")" -ge 15 ]
+}
 # Rien ne garde le bleu d'ImGui : aucun pixel où le bleu domine nettement.
 sans_bleu() {
     local n
@@ -406,20 +420,20 @@ scenario() {
         if [ "$tour" = 1 ]; then etat=installation; else etat=installation-bis; fi
         jusqua "$etat" dialogue_est parti || true
         verifier_dialogue parti
-        local barre
-        barre="$(rect barre)"
-        if [ -z "$barre" ]; then
+        if [ -z "$(rect barre)" ]; then
             echoue "pas de barre d’avancement"
-        else
-            read -r x0 y0 x1 y1 <<<"$barre"
-            local plein attendu
-            plein="$(compter "$accent" "$x0 $(((y0 + y1) / 2)) $x1 $(((y0 + y1) / 2 + 1))")"
-            attendu=$(((x1 - x0) * 42 / 100))
-            if [ $((plein - attendu)) -gt 4 ] || [ $((attendu - plein)) -gt 4 ]; then
-                echoue "barre remplie sur $plein px au lieu d’environ $attendu"
-            fi
+        elif ! jusqua "$etat" barre_a_42; then
+            echoue "barre remplie sur $plein px au lieu d’environ $attendu"
         fi
         if [ "$tour" = 1 ]; then echo "ok $nom : $image"; else rm -f "$image"; fi
+        # Le débit et le temps restant de l'installation entière, sans autre entrée.
+        if [ "$tour" = 1 ]; then
+            nom="vitesse-$pourcent"
+            if ! jusqua vitesse debit_affiche; then
+                echoue "pas de débit « … Mo/s · environ … restantes » en $discrete sous la barre"
+            fi
+            echo "ok $nom : $image"
+        fi
 
         # La fin arrive sans aucune entrée : le réveil de 100 ms l'amène à l'écran.
         : >"$travail/suite-$tour"

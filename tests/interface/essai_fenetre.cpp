@@ -3,7 +3,7 @@
 // captures le mène par de vrais clics et de vraies frappes. Après chaque image, il écrit la
 // disposition des éléments dessinés dans DOSSIER/disposition, pour que le script sache où
 // cliquer et où regarder.
-// L'installation factice n° N envoie une progression d'écriture à 42 % (rien quand le fichier
+// L'installation factice n° N avance de 30 à 42 % en 1,5 s (rien quand le fichier
 // DOSSIER/sans-progression existe), attend le fichier DOSSIER/suite-N, puis se termine par un
 // refus (N impair) ou un succès (N pair) ; annulée avant, par le refus d'une installation
 // annulée. Les disques « branchés » sont les entrées de DOSSIER/blocs.
@@ -23,6 +23,7 @@
 
 #include "disques/windows/powershell.hpp"
 #include "elevation/elevation.hpp"
+#include "image/image.hpp"
 #include "interface/fenetre.hpp"
 #include "plateforme/branchements.hpp"
 
@@ -54,7 +55,13 @@ Taches taches(const fs::path& dossier) {
         if (progression_continue) progresser(e);
         // Sans progression : l'attente des droits, que rien ne vient finir.
         const bool ecriture = !fs::exists(dossier / "sans-progression");
-        if (ecriture) e.envoyer(installateur::Progression{"Écriture de l’image", 0.42f});
+        // De 30 à 42 % en 1,5 s sur une image de 1 Go : de quoi mesurer un débit de 80 Mo/s.
+        for (int i = 0; ecriture && i <= 6; ++i) {
+            if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            e.envoyer(installateur::Progression{std::string(image::libelle_ecriture),
+                                                0.30f + 0.02f * static_cast<float>(i),
+                                                1'000'000'000});
+        }
         const fs::path suite = dossier / ("suite-" + std::to_string(n));
         while (!fs::exists(suite)) {
             if (a && a->demandee()) {
