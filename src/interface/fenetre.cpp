@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -23,7 +24,6 @@ namespace velmora::interface {
 namespace {
 
 constexpr int largeur_initiale = 700, hauteur_initiale = 610;
-constexpr int largeur_minimale = 470, hauteur_minimale = 475;
 // Une entrée se voit en deux images au moins (appui puis relâchement d'un clic) ; ensuite on
 // redessine tant que l'image a changé l'état, sans dépasser cette limite par réveil.
 constexpr int images_par_entree = 2;
@@ -256,6 +256,14 @@ EtatImgui etat_imgui() {
     return {g.ActiveId, g.NavId, g.NavWindow, g.HoveredWindow};
 }
 
+// Un défilement demandé pendant une image (fin d'installation, focus) ne s'applique qu'à la
+// suivante : sans elle, la fenêtre inactive le laisserait en attente.
+bool defilement_en_attente() {
+    for (const ImGuiWindow* w : GImGui->Windows)
+        if (w->ScrollTarget.x < FLT_MAX || w->ScrollTarget.y < FLT_MAX) return true;
+    return false;
+}
+
 // L'image dessinée croit un bouton de la souris appuyé (ou relâché) alors qu'il ne l'est plus :
 // son relâchement n'a pas encore été vu par ImGui.
 bool souris_en_retard(GLFWwindow* fenetre) {
@@ -294,7 +302,8 @@ void boucle(GLFWwindow* fenetre, Application& app, const Rendu& rendu, const Pil
             glfwPollEvents();
             if (g_entree.exchange(false)) a_faire = std::max(a_faire, images_par_entree);
             if (g_a_dessiner.exchange(false)) a_faire = std::max(a_faire, 1);
-            if (souris_en_retard(fenetre)) a_faire = std::max(a_faire, 1);
+            if (souris_en_retard(fenetre) || defilement_en_attente())
+                a_faire = std::max(a_faire, 1);
         }
         if (a_faire > 0) prochaine = std::chrono::milliseconds(0);
         echeance_image = apres(prochaine);

@@ -9,6 +9,9 @@
 
 namespace velmora::interface {
 
+// En points, à multiplier par l'échelle : en deçà, le panneau défile.
+constexpr int largeur_minimale = 470, hauteur_minimale = 475;
+
 // Appelé après chaque mise à jour ; seuls les programmes d'essai en donnent un.
 using Pilote = std::function<void(Application&, Cadre&)>;
 

@@ -106,6 +106,14 @@ cat >"$travail/cles3.json" <<'JSON'
  {"Number":2,"FriendlyName":"SanDisk Ultra","Size":16008609792,"LogicalSectorSize":512,"Path":"usbstor#disk&ven_sandisk&prod_ultra#4c530001","UniqueId":"4C530001"},
  {"Number":3,"FriendlyName":"Samsung T7","Size":500107862016,"LogicalSectorSize":4096,"Path":"usbstor#disk&ven_samsung&prod_t7#s5sxnf0r","UniqueId":"S5SXNF0R"}]
 JSON
+# Sept clés : à la taille minimale, la liste repousse le bas du panneau hors de la fenêtre.
+{
+    echo '[{"Number":2,"FriendlyName":"SanDisk Ultra","Size":16008609792,"LogicalSectorSize":512,"Path":"usbstor#disk&ven_sandisk&prod_ultra#4c530001","UniqueId":"4C530001"}'
+    for n in 4 5 6 7 8 9; do
+        echo ",{\"Number\":$n,\"FriendlyName\":\"Kingston DataTraveler $n\",\"Size\":31008000000,\"LogicalSectorSize\":512,\"Path\":\"usbstor#disk&ven_kingston&prod_dt#a1b2c$n\",\"UniqueId\":\"A1B2C$n\"}"
+    done
+    echo ']'
+} >"$travail/cles7.json"
 cle="SanDisk Ultra · PhysicalDrive2 · 16,0 Go"
 erreur="Les droits administrateur n’ont pas été accordés. Sur Linux, vérifie que PolicyKit est disponible."
 succes="Clé Velmora installée et vérifiée. Tu peux maintenant l’éjecter."
@@ -614,13 +622,106 @@ scenario_arret_branchement() {
     arreter_fenetre
 }
 
+# L'élément de ce libellé est entier dans la hauteur de la fenêtre.
+dans_la_vue() {
+    local r h
+    r="$(rect "$1")"
+    [ -n "$r" ] || return 1
+    read -r x0 y0 x1 y1 <<<"$r"
+    h="$(fenetre_info 3)"
+    h="${h%.*}"
+    [ "$y0" -ge 0 ] && [ "$y1" -le "$h" ]
+}
+# La molette jusqu'à ce que l'élément soit entier dans la vue (dix crans au plus).
+amener() {
+    local cran=5
+    [ "${2:-bas}" = haut ] && cran=4
+    for _ in $(seq 10); do
+        dans_la_vue "$1" && return 0
+        xdotool mousemove --window "$wid" $((ox + 20)) $((oy + 60)) click "$cran"
+        sleep 0.3
+    done
+    dans_la_vue "$1"
+}
+
+# À la taille minimale avec sept clés : la barre au départ et le résultat à la fin viennent
+# d'eux-mêmes à la vue ; Tab ramène à la vue le bouton sorti par le bas.
+scenario_minimale() {
+    rm -rf "$travail"/disposition "$travail"/suite-* "$travail/scenario.journal" \
+        "$travail/sans-progression" "$travail/blocs"
+    echo "appel script=inventaire sortie=cles7.json erreur=vide delai=0" >"$travail/scenario"
+    VELMORA_ESSAI_MINIMALE=1 ouvrir_essai || return
+    local l h echelle
+    echelle="$(fenetre_info 4)"
+    for _ in $(seq 30); do
+        l="$(fenetre_info 2)"; l="${l%.*}"
+        h="$(fenetre_info 3)"; h="${h%.*}"
+        [ "$h" -le "$(awk -v e="$echelle" 'BEGIN { printf "%d", 475 * e + 1 }')" ] && break
+        sleep 0.1
+    done
+    sleep 0.3
+    nom="minimale-$pourcent"
+    capturer minimale
+    if [ "$h" -gt "$(awk -v e="$echelle" 'BEGIN { printf "%d", 475 * e + 1 }')" ]; then
+        echoue "fenêtre de ${l}x$h, pas à sa taille minimale"
+    fi
+    dans_la_vue "Préparer l’installation" && echoue "« Préparer l’installation » déjà dans la vue : rien ne déborde"
+    echo "ok $nom : $image (${l}x$h)"
+
+    # Au clavier, la sortie par le bas : Tab jusqu'à « Préparer l’installation » la ramène.
+    nom="minimum-focus-$pourcent"
+    cliquer "$cle"
+    xdotool mousemove --window "$wid" $((ox + 2)) $((oy + 2))
+    sleep 0.3
+    # Chaque clé est un arrêt : le champ, « Parcourir », « Actualiser », sept clés, le bouton.
+    local tab
+    for tab in $(seq 12); do
+        appuyer Tab
+        capturer minimum-focus
+        dans_la_vue "Préparer l’installation" && cadre_focus "Préparer l’installation" && break
+    done
+    if ! jusqua minimum-focus dans_la_vue "Préparer l’installation"; then
+        echoue "« Préparer l’installation » hors de la vue après $tab Tab"
+    elif ! jusqua minimum-focus cadre_focus "Préparer l’installation"; then
+        echoue "pas de cadre de focus $accent sur « Préparer l’installation » après $tab Tab"
+    fi
+    echo "ok $nom : $image"
+
+    nom="minimum-progression-$pourcent"
+    installer
+    if ! jusqua minimum-progression dans_la_vue barre; then
+        echoue "barre hors de la vue au départ ($(rect barre), hauteur $h)"
+    elif ! jusqua minimum-progression barre_a_42; then
+        echoue "barre remplie sur $plein px au lieu d’environ $attendu"
+    fi
+    dans_la_vue Annuler || echoue "« Annuler » hors de la vue pendant l’installation"
+    echo "ok $nom : $image"
+
+    # Le haut de nouveau, à la molette : la fin doit ramener le bas d'elle-même.
+    nom="minimum-resultat-$pourcent"
+    amener "Créer une clé USB Velmora" haut || echoue "le titre hors de portée de la molette"
+    dans_la_vue barre && echoue "la barre encore dans la vue en haut du panneau : rien à ramener"
+    : >"$travail/suite-1"
+    sleep 0.5
+    if ! jusqua minimum-resultat dans_la_vue "$erreur"; then
+        echoue "résultat hors de la vue à la fin ($(rect "$erreur"), hauteur $h)"
+    elif ! jusqua minimum-resultat assez_pres_de "$alerte" "$erreur" 40; then
+        echoue "pas de ligne d’erreur en $alerte"
+    fi
+    echo "ok $nom : $image"
+    arreter_fenetre
+}
+
 for ppp in ${VELMORA_CAPTURES_PPP:-96 120 144 192}; do
     pourcent=$((ppp * 100 / 96))
     demarrer_ecran "$ppp"
     [ -n "$windows" ] && regler_wine "$ppp" dejavu
     scenario
     # L'arrêt et les branchements, à 100 % et 150 % seulement.
-    if [ "$ppp" = 96 ] || [ "$ppp" = 144 ]; then scenario_arret_branchement; fi
+    if [ "$ppp" = 96 ] || [ "$ppp" = 144 ]; then
+        scenario_arret_branchement
+        scenario_minimale
+    fi
     arreter_ecran
 done
 

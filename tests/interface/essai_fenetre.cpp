@@ -10,9 +10,13 @@
 // Avec VELMORA_ESSAI_PROGRESSION dans l'environnement (banc de la fenêtre), l'installation part
 // seule sur la première clé dès la liste reçue et avance d'un pour cent toutes les 300 ms,
 // comme une écriture d'environ 1 Go sur une clé à 30 Mo/s.
+// Avec VELMORA_ESSAI_MINIMALE, la fenêtre prend sa taille minimale dès la première image.
 // Usage : velmora-essai-fenetre DOSSIER
+#include <GLFW/glfw3.h>
+
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +38,7 @@ using namespace velmora::interface;
 namespace fs = std::filesystem;
 
 const bool progression_continue = std::getenv("VELMORA_ESSAI_PROGRESSION") != nullptr;
+const bool taille_minimale = std::getenv("VELMORA_ESSAI_MINIMALE") != nullptr;
 
 // Avance sans fin, jusqu'à ce que la fenêtre soit fermée.
 void progresser(Emetteur<installateur::Evenement>& e) {
@@ -121,6 +126,15 @@ class Observateur {
     explicit Observateur(fs::path dossier) : dossier_(std::move(dossier)) {}
 
     void operator()(Application& app, Cadre&) {
+        // Le pilote tourne dans le fil de la fenêtre, son contexte courant.
+        if (taille_minimale && !reduite_) {
+            reduite_ = true;
+            auto points = [&](int n) {
+                return static_cast<int>(std::lround(n * app.dessin.echelle));
+            };
+            glfwSetWindowSize(glfwGetCurrentContext(), points(largeur_minimale),
+                              points(hauteur_minimale));
+        }
         if (progression_continue && !lance_ && !app.liste_disques.empty()) {
             lance_ = true;
             app.selection = app.liste_disques.front();
@@ -151,6 +165,7 @@ class Observateur {
     fs::path dossier_;
     Enregistreur enregistreur_;
     bool lance_ = false;
+    bool reduite_ = false;
 };
 
 }  // namespace
