@@ -257,10 +257,11 @@ EtatImgui etat_imgui() {
 }
 
 // Un défilement demandé pendant une image (fin d'installation, focus) ne s'applique qu'à la
-// suivante : sans elle, la fenêtre inactive le laisserait en attente.
+// suivante : sans elle, la fenêtre inactive le laisserait en attente. Seules comptent les
+// fenêtres dessinées à cette image : un dialogue fermé ne ferait pas tourner la boucle.
 bool defilement_en_attente() {
     for (const ImGuiWindow* w : GImGui->Windows)
-        if (w->ScrollTarget.x < FLT_MAX || w->ScrollTarget.y < FLT_MAX) return true;
+        if (w->Active && (w->ScrollTarget.x < FLT_MAX || w->ScrollTarget.y < FLT_MAX)) return true;
     return false;
 }
 
